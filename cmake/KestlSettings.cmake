@@ -1,0 +1,14 @@
+# Build hygiene shared by every kestl target.
+add_library(kestl_settings INTERFACE)
+target_compile_options(kestl_settings INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
+  -Woverloaded-virtual -Wimplicit-fallthrough -Wformat=2
+  $<$<CXX_COMPILER_ID:GNU>:-Wduplicated-cond -Wlogical-op>)
+target_compile_definitions(kestl_settings INTERFACE $<$<CONFIG:Debug>:_GLIBCXX_ASSERTIONS>)
+
+if(KESTL_SANITIZE)
+  target_compile_options(kestl_settings INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_compile_definitions(kestl_settings INTERFACE _GLIBCXX_ASSERTIONS)
+  target_link_options(kestl_settings INTERFACE -fsanitize=address,undefined)
+endif()

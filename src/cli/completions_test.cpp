@@ -1,0 +1,3 @@
+#include "cli/completions.hpp"
+
+#include <gtest/gtest.h>

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+// The command-line grammar as plain data. The parser and the completion
+// generators are both built from this one tree.
+namespace kestl::cli {
+
+enum class ArgKind {
+  positional,  // identified by place; `multiple` means zero or more values
+  option,      // takes a value; `multiple` means one or more per occurrence, repeatable
+  flag,        // no value; present means true
+};
+
+struct ArgSpec {
+  ArgKind kind = ArgKind::flag;
+  std::string short_name;  // one letter without the dash, or empty
+  std::string long_name;   // without the dashes; empty for positionals
+  std::string value_name;  // shown in usage ("PROFILE"); the name of a positional
+  std::string help;
+  bool required = false;
+  bool multiple = false;
+  std::vector<std::string> conflicts;  // ids (see arg_id) of arguments it excludes
+
+  // The key of this argument in ParsedCommand: the long name, or a positional's value name.
+  const std::string& id() const { return kind == ArgKind::positional ? value_name : long_name; }
+};
+
+struct CommandSpec {
+  std::string name;
+  std::string about;       // one line, shown in the parent's list
+  std::string long_about;  // shown by this node's own --help instead of `about`; may be empty
+  std::string after_help;  // shown after the argument list; may be empty
+  std::vector<ArgSpec> args;
+  std::vector<CommandSpec> subcommands;  // a node with sub-commands requires one
+
+  // Nodes with sub-commands also get a `help` sub-command and all get -h/--help.
+  bool has_help_subcommand() const { return !subcommands.empty(); }
+};
+
+// The whole grammar; the root is the program `kestl`.
+const CommandSpec& command_tree();
+// "0.3.3"
+const char* program_version();
+
+// What the command line selected: the command path below the root
+// (e.g. {"profile", "add"}) and the values given, keyed by ArgSpec::id().
+// A flag that was given is present with no values.
+struct ParsedCommand {
+  std::vector<std::string> path;
+  std::map<std::string, std::vector<std::string>> values;
+
+  bool flag(const std::string& id) const { return values.count(id) != 0; }
+  std::optional<std::string> value(const std::string& id) const;
+  std::vector<std::string> all(const std::string& id) const;
+};
+
+// Parses the arguments. Help, version and usage errors are printed here and give
+// the exit status to end with (0 or 2) instead of a ParsedCommand.
+std::variant<ParsedCommand, int> parse_command_line(int argc, const char* const* argv);
+
+}  // namespace kestl::cli

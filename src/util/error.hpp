@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kestl {
+
+// An error value: a message, the chain of lower errors that caused it (nearest
+// first) and the exit status the process ends with when it reaches the top.
+class Error {
+ public:
+  explicit Error(std::string message);
+
+  // The operating system's text for errnum, with no context; callers wrap it.
+  static Error from_errno(int errnum);
+  // A cancellation by the user: exit status 130, and the report prints nothing.
+  static Error cancelled();
+
+  // Makes `context` the message; the old message becomes cause 0.
+  [[nodiscard]] Error wrap(std::string context) &&;
+
+  const std::string& message() const { return message_; }
+  const std::vector<std::string>& causes() const { return causes_; }
+  int exit_status() const { return exit_status_; }
+  bool is_cancelled() const { return exit_status_ == 130; }
+
+ private:
+  std::string message_;
+  std::vector<std::string> causes_;
+  int exit_status_ = 1;
+};
+
+}  // namespace kestl

@@ -1,0 +1,142 @@
+#include "util/text.hpp"
+
+#include <cstdint>
+
+namespace kestl::text {
+namespace {
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+// Length of the well-formed sequence at `pos`, or 0 when ill-formed; `*subpart`
+// receives how many bytes form the maximal ill-formed prefix to replace.
+std::size_t sequence_length(std::string_view s, std::size_t pos, std::size_t* subpart) {
+  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(s[i]); };
+  const std::uint8_t lead = byte(pos);
+  *subpart = 1;
+  if (lead < 0x80) {
+    return 1;
+  }
+  std::size_t length = 0;
+  std::uint8_t low = 0x80;
+  std::uint8_t high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    low = lead == 0xE0 ? 0xA0 : 0x80;
+    high = lead == 0xED ? 0x9F : 0xBF;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    low = lead == 0xF0 ? 0x90 : 0x80;
+    high = lead == 0xF4 ? 0x8F : 0xBF;
+  } else {
+    return 0;
+  }
+  for (std::size_t i = 1; i < length; ++i) {
+    if (pos + i >= s.size()) {
+      *subpart = i;
+      return 0;
+    }
+    const std::uint8_t b = byte(pos + i);
+    const std::uint8_t lo = i == 1 ? low : 0x80;
+    const std::uint8_t hi = i == 1 ? high : 0xBF;
+    if (b < lo || b > hi) {
+      *subpart = i;
+      return 0;
+    }
+  }
+  return length;
+}
+
+}  // namespace
+
+bool is_valid_utf8(std::string_view bytes) {
+  std::size_t subpart = 0;
+  for (std::size_t pos = 0; pos < bytes.size();) {
+    const std::size_t n = sequence_length(bytes, pos, &subpart);
+    if (n == 0) {
+      return false;
+    }
+    pos += n;
+  }
+  return true;
+}
+
+std::string to_utf8_lossy(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  std::size_t subpart = 0;
+  for (std::size_t pos = 0; pos < bytes.size();) {
+    const std::size_t n = sequence_length(bytes, pos, &subpart);
+    if (n == 0) {
+      out += "\xEF\xBF\xBD";
+      pos += subpart;
+    } else {
+      out.append(bytes.substr(pos, n));
+      pos += n;
+    }
+  }
+  return out;
+}
+
+std::size_t code_points(std::string_view text) {
+  std::size_t count = 0;
+  std::size_t subpart = 0;
+  for (std::size_t pos = 0; pos < text.size(); ++count) {
+    const std::size_t n = sequence_length(text, pos, &subpart);
+    pos += n == 0 ? 1 : n;
+  }
+  return count;
+}
+
+std::string to_upper_ascii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') {
+      c = static_cast<char>(c - 'a' + 'A');
+    }
+  }
+  return out;
+}
+
+std::string_view trim(std::string_view text) {
+  while (!text.empty() && is_space(text.front())) {
+    text.remove_prefix(1);
+  }
+  while (!text.empty() && is_space(text.back())) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
+std::vector<std::string> split_whitespace(std::string_view text) {
+  std::vector<std::string> words;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    while (pos < text.size() && is_space(text[pos])) {
+      ++pos;
+    }
+    const std::size_t start = pos;
+    while (pos < text.size() && !is_space(text[pos])) {
+      ++pos;
+    }
+    if (pos > start) {
+      words.emplace_back(text.substr(start, pos - start));
+    }
+  }
+  return words;
+}
+
+std::vector<std::string> split(std::string_view text, char separator) {
+  std::vector<std::string> pieces;
+  std::size_t start = 0;
+  for (std::size_t pos = text.find(separator); pos != std::string_view::npos;
+       pos = text.find(separator, start)) {
+    pieces.emplace_back(text.substr(start, pos - start));
+    start = pos + 1;
+  }
+  pieces.emplace_back(text.substr(start));
+  return pieces;
+}
+
+}  // namespace kestl::text

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestl::text {
+
+// Whether the bytes are well-formed UTF-8 (no overlongs, surrogates or values past U+10FFFF).
+bool is_valid_utf8(std::string_view bytes);
+// The bytes with every ill-formed sequence replaced by U+FFFD, one per maximal subpart.
+std::string to_utf8_lossy(std::string_view bytes);
+// Number of code points in valid UTF-8; each ill-formed byte counts as one.
+std::size_t code_points(std::string_view text);
+
+// ASCII letters upper-cased; all other bytes unchanged.
+std::string to_upper_ascii(std::string_view text);
+// The text without surrounding ASCII whitespace.
+std::string_view trim(std::string_view text);
+// Pieces between runs of ASCII whitespace; never yields empty pieces.
+std::vector<std::string> split_whitespace(std::string_view text);
+// Pieces between each separator, empty pieces included ("a::b" gives a, "", b).
+std::vector<std::string> split(std::string_view text, char separator);
+
+}  // namespace kestl::text

@@ -1,0 +1,43 @@
+#include "util/text.hpp"
+
+#include <gtest/gtest.h>
+
+namespace kestl::text {
+namespace {
+
+TEST(Utf8, ValidityAndLossyReplacementFollowMaximalSubparts) {
+  struct Case {
+    std::string bytes;
+    bool valid;
+    std::string lossy;
+  };
+  const std::string fffd = "\xEF\xBF\xBD";
+  const Case cases[] = {
+      {"plain", true, "plain"},
+      {"\xC3\xA9t\xC3\xA9", true, "\xC3\xA9t\xC3\xA9"},
+      {"\xF0\x9F\x98\x80", true, "\xF0\x9F\x98\x80"},
+      {"a\xFF" "b", false, "a" + fffd + "b"},
+      {"\xC0\xAF", false, fffd + fffd},              // overlong
+      {"\xED\xA0\x80", false, fffd + fffd + fffd},  // surrogate
+      {"\xF0\x9F\x98", false, fffd},                 // truncated at the end
+      {"\xF4\x90\x80\x80", false, fffd + fffd + fffd + fffd},  // past U+10FFFF
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    EXPECT_EQ(is_valid_utf8(c.bytes), c.valid);
+    EXPECT_EQ(to_utf8_lossy(c.bytes), c.lossy);
+  }
+}
+
+TEST(Text, TrimAndSplit) {
+  EXPECT_EQ(trim("  a b \t\n"), "a b");
+  EXPECT_EQ(trim(" \t "), "");
+  EXPECT_EQ(split_whitespace("  less  -R\t-F "), (std::vector<std::string>{"less", "-R", "-F"}));
+  EXPECT_TRUE(split_whitespace("   ").empty());
+  EXPECT_EQ(split("a::b", ':'), (std::vector<std::string>{"a", "", "b"}));
+  EXPECT_EQ(code_points("\xE2\x9C\x94 ok"), 4u);
+  EXPECT_EQ(to_upper_ascii("en_US.utf8"), "EN_US.UTF8");
+}
+
+}  // namespace
+}  // namespace kestl::text
