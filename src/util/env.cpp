@@ -26,7 +26,9 @@ std::optional<std::string> get_utf8(const char* name) {
   return value;
 }
 
-void set(const char* name, const std::string& value) { ::setenv(name, value.c_str(), 1); }
+void set(const char* name, const std::string& value) {
+  ::setenv(name, value.c_str(), 1);
+}
 
 std::optional<std::filesystem::path> home_dir() {
   if (auto home = get("HOME"); home && !home->empty()) {

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <tl/expected.hpp>
 #include <utility>
+
+#include <tl/expected.hpp>
 
 #include "util/error.hpp"
 
@@ -32,12 +33,12 @@ Result<T> with_context(Result<T> result, std::string context) {
 #define KESTL_CONCAT(a, b) KESTL_CONCAT_IMPL(a, b)
 
 // Returns the error of `expr` from the enclosing function.
-#define KESTL_TRY(expr)                              \
-  do {                                               \
-    auto&& kestl_try_result_ = (expr);               \
-    if (!kestl_try_result_) {                        \
-      return std::move(kestl_try_result_).error();   \
-    }                                                \
+#define KESTL_TRY(expr)                            \
+  do {                                             \
+    auto&& kestl_try_result_ = (expr);             \
+    if (!kestl_try_result_) {                      \
+      return std::move(kestl_try_result_).error(); \
+    }                                              \
   } while (false)
 
 #define KESTL_TRY_ASSIGN_IMPL(tmp, decl, expr) \

@@ -5,7 +5,9 @@
 namespace kestl::text {
 namespace {
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 
 // Length of the well-formed sequence at `pos`, or 0 when ill-formed; `*subpart`
 // receives how many bytes form the maximal ill-formed prefix to replace.
