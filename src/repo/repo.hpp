@@ -1,2 +1,46 @@
 #pragma once
-namespace kestl::repo { struct Repo {}; }
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "repo/config.hpp"
+#include "util/result.hpp"
+
+namespace kestl::repo {
+
+// The opened repository a command works on. The derived paths are computed, never checked.
+struct Repo {
+  Config config;
+  std::filesystem::path root;  // absolute and normalised; need not exist
+  std::filesystem::path home;
+
+  // <root>/common: files shared by every machine.
+  std::filesystem::path common_dir() const;
+  // <root>/profiles: one directory per profile.
+  std::filesystem::path profiles_dir() const;
+  // <root>/profiles/<name>, taken as given.
+  std::filesystem::path profile_dir(std::string_view name) const;
+  // The storage of a selector: the root for "default", common/ for "common" and its no-profile
+  // spellings, else profiles/<name>.
+  std::filesystem::path storage_dir(std::string_view selector) const;
+  // <root>/.kestl: the program's control files.
+  std::filesystem::path control_dir() const;
+  // <root>/.kestlignore: the ignore patterns.
+  std::filesystem::path ignore_file() const;
+};
+
+// Loads the configuration (its errors are returned unchanged), expands core.repo into the root
+// and finds HOME; fails with "Cannot determine home directory" when there is none. Does not
+// check that the root exists.
+Result<Repo> open_repo();
+
+// The repository file that provides HOME's `rel`: the first existing (following links) of
+// profiles/<active>/<rel> (only for an active profile other than "default" and "common"),
+// common/<rel>, profiles/common/<rel> and profiles/default/<rel>; else <root>/<rel> unchecked.
+// An absent or empty `active` means no active profile.
+std::filesystem::path source_for(const std::filesystem::path& root,
+                                 std::optional<std::string_view> active,
+                                 const std::filesystem::path& rel);
+
+}  // namespace kestl::repo

@@ -1,0 +1,100 @@
+#include "repo/paths.hpp"
+
+#include <vector>
+
+#include "util/env.hpp"
+
+namespace kestl::repo {
+
+namespace stdfs = std::filesystem;
+
+stdfs::path normalize_path(const stdfs::path& path) {
+  bool absolute = false;
+  std::vector<stdfs::path> names;
+  for (const stdfs::path& part : path) {
+    const std::string& text = part.native();
+    if (part.has_root_directory()) {
+      absolute = true;
+    } else if (text.empty() || text == ".") {
+      continue;
+    } else if (text == "..") {
+      if (!names.empty() && names.back().native() != "..") {
+        names.pop_back();
+      } else if (!absolute) {
+        names.emplace_back("..");
+      }
+    } else {
+      names.push_back(part);
+    }
+  }
+  stdfs::path result = absolute ? stdfs::path("/") : stdfs::path();
+  for (const auto& name : names) {
+    result /= name;
+  }
+  return result;
+}
+
+stdfs::path expand_path(std::string_view text) {
+  stdfs::path expanded{std::string(text)};
+  if (const auto home = env::home_dir()) {
+    // The rest is always taken under HOME, so "~//etc" stays inside it.
+    auto under_home = [&](std::string_view rest) {
+      return *home / stdfs::path(std::string(rest)).relative_path();
+    };
+    if (text == "~" || text == "$HOME") {
+      expanded = *home;
+    } else if (text.starts_with("~/")) {
+      expanded = under_home(text.substr(2));
+    } else if (text.starts_with("$HOME/")) {
+      expanded = under_home(text.substr(6));
+    }
+  }
+  if (!expanded.is_absolute()) {
+    expanded = env::current_dir().value_or(".") / expanded;
+  }
+  return normalize_path(expanded);
+}
+
+std::optional<stdfs::path> home_relative(const stdfs::path& path, const stdfs::path& home) {
+  const stdfs::path full = normalize_path(path);
+  const stdfs::path base = normalize_path(home);
+  if (base.empty()) {
+    return std::nullopt;
+  }
+  auto it = full.begin();
+  for (const stdfs::path& part : base) {
+    if (it == full.end() || it->native() != part.native()) {
+      return std::nullopt;
+    }
+    ++it;
+  }
+  stdfs::path rel;
+  for (; it != full.end(); ++it) {
+    rel /= *it;
+  }
+  return rel;
+}
+
+bool is_inside_home(const stdfs::path& path, const stdfs::path& home) {
+  return home_relative(path, home).has_value();
+}
+
+std::string canonical_profile_name(std::string_view name) {
+  if (name == "no-profile" || name == "no profile" || name == "no_profile") {
+    return "common";
+  }
+  return std::string(name);
+}
+
+stdfs::path storage_dir(const stdfs::path& root, std::string_view selector) {
+  const std::string name = canonical_profile_name(selector);
+  if (name == "default") {
+    return root;
+  }
+  if (name == "common") {
+    return root / "common";
+  }
+  return root / "profiles" / name;
+}
+
+}  // namespace kestl::repo

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kestl::repo {
+
+// The path with "." dropped and each ".." taking away the name before it, without looking at the
+// disk. ".." directly under "/" vanishes; a ".." with nothing to take away stays in a relative
+// path. No trailing separator; a relative path that cancels out entirely gives the empty path.
+std::filesystem::path normalize_path(const std::filesystem::path& path);
+
+// A user-typed location as an absolute normalised path: "~", "$HOME", "~/…" and "$HOME/…" are
+// taken from HOME (other forms such as "~user" or "$HOMEX" stay literal), and a relative result is
+// joined to the current directory. Never fails.
+std::filesystem::path expand_path(std::string_view text);
+
+// `path` relative to `home` when, after normalising both, `home` is a whole-component prefix of
+// it ("/home/u" does not contain "/home/user"). HOME itself gives the empty path.
+std::optional<std::filesystem::path> home_relative(const std::filesystem::path& path,
+                                                   const std::filesystem::path& home);
+
+// Whether home_relative finds `path` inside `home` (HOME itself counts as inside).
+bool is_inside_home(const std::filesystem::path& path, const std::filesystem::path& home);
+
+// "no-profile", "no profile" and "no_profile" become "common"; any other name is returned as is.
+std::string canonical_profile_name(std::string_view name);
+
+// The directory that stores a selector's files: the root for "default", <root>/common for
+// "common" and its no-profile spellings, else <root>/profiles/<name>.
+std::filesystem::path storage_dir(const std::filesystem::path& root, std::string_view selector);
+
+}  // namespace kestl::repo

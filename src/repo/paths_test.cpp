@@ -1,0 +1,150 @@
+#include "repo/paths.hpp"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "repo/test_helpers.hpp"
+#include "util/env.hpp"
+
+namespace kestl::repo {
+namespace {
+
+namespace stdfs = std::filesystem;
+using testing::ScopedCwd;
+using testing::ScopedEnv;
+using testing::TempDir;
+
+TEST(NormalizePath, IsLexical) {
+  struct Case {
+    std::string input;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"/home/u/dots/../.dotfiles", "/home/u/.dotfiles"},
+      {"/..", "/"},
+      {"/home/u/../../..", "/"},
+      {"/", "/"},
+      {"//home//u/", "/home/u"},
+      {"/home/u/./a/./b/", "/home/u/a/b"},
+      {"/a/b/../../c/..", "/"},
+      {"a/b/..", "a"},
+      {"../a", "../a"},
+      {"a/../../b", "../b"},
+      {"../../x/..", "../.."},
+      {"./a", "a"},
+      {"a/..", ""},
+      {".", ""},
+      {"", ""},
+      {"/a/...", "/a/..."},
+      {"/a/..b/c", "/a/..b/c"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    EXPECT_EQ(normalize_path(c.input).native(), c.expected);
+  }
+}
+
+TEST(ExpandPath, ExpandsHomeFormsAndAnchorsTheRestAtTheCurrentDirectory) {
+  TempDir dir;
+  ScopedEnv home("HOME", "/home/u");
+  ScopedCwd cwd(dir.path());
+  const stdfs::path here = env::current_dir().value();
+
+  struct Case {
+    std::string input;
+    stdfs::path expected;
+  };
+  const Case cases[] = {
+      {"~", "/home/u"},
+      {"$HOME", "/home/u"},
+      {"~/", "/home/u"},
+      {"$HOME/", "/home/u"},
+      {"~/.dotfiles", "/home/u/.dotfiles"},
+      {"~/dots/../.dotfiles", "/home/u/.dotfiles"},
+      {"$HOME/dots", "/home/u/dots"},
+      {"~//etc", "/home/u/etc"},
+      {"/srv/./dots/", "/srv/dots"},
+      {"dots", here / "dots"},
+      {"../dots", here.parent_path() / "dots"},
+      {"", here},
+      {"~user/dots", here / "~user/dots"},
+      {"$HOMEX/dir", here / "$HOMEX/dir"},
+      {"${HOME}/dir", here / "${HOME}/dir"},
+      {"a/~/b", here / "a/~/b"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    EXPECT_EQ(expand_path(c.input), c.expected);
+  }
+}
+
+TEST(ExpandPath, TakesHomeAsWritten) {
+  TempDir dir;
+  ScopedEnv home("HOME", "/home/u/../v/");
+  EXPECT_EQ(expand_path("~/x"), "/home/v/x");
+
+  ScopedEnv relative_home("HOME", "rel");
+  ScopedCwd cwd(dir.path());
+  EXPECT_EQ(expand_path("~/x"), env::current_dir().value() / "rel/x");
+}
+
+TEST(HomeRelative, NeedsHomeAsAWholeComponentPrefix) {
+  struct Case {
+    std::string path;
+    std::string home;
+    std::optional<std::string> rel;
+  };
+  const Case cases[] = {
+      {"/home/u/.bashrc", "/home/u", ".bashrc"},
+      {"/home/u/.config/nvim/init.vim", "/home/u/", ".config/nvim/init.vim"},
+      {"/home/u", "/home/u", ""},
+      {"/home/u/", "/home/u", ""},
+      {"/home/u/a/../b", "/home/u", "b"},
+      {"/home/u/./.dotfiles/", "/home/./u", ".dotfiles"},
+      {"/home/user/.bashrc", "/home/u", std::nullopt},
+      {"/home/u2", "/home/u", std::nullopt},
+      {"/home/u/../x", "/home/u", std::nullopt},
+      {"/home", "/home/u", std::nullopt},
+      {"home/u/.bashrc", "/home/u", std::nullopt},
+      {"/etc/hosts", "/", "etc/hosts"},
+      {"/etc/hosts", "", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path + " in " + c.home);
+    const auto rel = home_relative(c.path, c.home);
+    ASSERT_EQ(rel.has_value(), c.rel.has_value());
+    EXPECT_EQ(is_inside_home(c.path, c.home), c.rel.has_value());
+    if (rel) {
+      EXPECT_EQ(rel->native(), *c.rel);
+    }
+  }
+}
+
+TEST(ProfileSelectors, NoProfileSpellingsMeanCommon) {
+  struct Case {
+    std::string selector;
+    std::string canonical;
+    std::string storage;
+  };
+  const Case cases[] = {
+      {"no-profile", "common", "/r/common"},
+      {"no profile", "common", "/r/common"},
+      {"no_profile", "common", "/r/common"},
+      {"common", "common", "/r/common"},
+      {"default", "default", "/r"},
+      {"work", "work", "/r/profiles/work"},
+      {"No-Profile", "No-Profile", "/r/profiles/No-Profile"},
+      {"noprofile", "noprofile", "/r/profiles/noprofile"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.selector);
+    EXPECT_EQ(canonical_profile_name(c.selector), c.canonical);
+    EXPECT_EQ(storage_dir("/r", c.selector).native(), c.storage);
+  }
+}
+
+}  // namespace
+}  // namespace kestl::repo

@@ -1,0 +1,63 @@
+#include "repo/repo.hpp"
+
+#include <utility>
+
+#include "repo/paths.hpp"
+#include "util/env.hpp"
+#include "util/fs.hpp"
+
+namespace kestl::repo {
+
+namespace stdfs = std::filesystem;
+
+stdfs::path Repo::common_dir() const {
+  return root / "common";
+}
+
+stdfs::path Repo::profiles_dir() const {
+  return root / "profiles";
+}
+
+stdfs::path Repo::profile_dir(std::string_view name) const {
+  return profiles_dir() / name;
+}
+
+stdfs::path Repo::storage_dir(std::string_view selector) const {
+  return repo::storage_dir(root, selector);
+}
+
+stdfs::path Repo::control_dir() const {
+  return root / ".kestl";
+}
+
+stdfs::path Repo::ignore_file() const {
+  return root / ".kestlignore";
+}
+
+Result<Repo> open_repo() {
+  KESTL_TRY_ASSIGN(Config config, load_config());
+  stdfs::path root = expand_path(config.core.repo);
+  auto home = env::home_dir();
+  if (!home) {
+    return Error("Cannot determine home directory");
+  }
+  return Repo{std::move(config), std::move(root), std::move(*home)};
+}
+
+stdfs::path source_for(const stdfs::path& root, std::optional<std::string_view> active,
+                       const stdfs::path& rel) {
+  if (active && !active->empty() && *active != "default" && *active != "common") {
+    if (auto candidate = root / "profiles" / *active / rel; fs::exists(candidate)) {
+      return candidate;
+    }
+  }
+  // common/ is today's layout; profiles/common and profiles/default come from older versions.
+  for (const char* storage : {"common", "profiles/common", "profiles/default"}) {
+    if (auto candidate = root / storage / rel; fs::exists(candidate)) {
+      return candidate;
+    }
+  }
+  return root / rel;
+}
+
+}  // namespace kestl::repo
