@@ -1,0 +1,54 @@
+#include "ui/print.hpp"
+
+#include <cstdio>
+#include <string>
+
+#include "ui/paint.hpp"
+
+namespace kestl::ui {
+namespace {
+
+void write_to(std::FILE* stream, std::string_view bytes) {
+  // A failing write (a closed pipe, a full disk) has nowhere to be reported; the
+  // stream's error flag stays set.
+  if (!bytes.empty()) {
+    std::fwrite(bytes.data(), 1, bytes.size(), stream);
+  }
+  std::fflush(stream);
+}
+
+std::string line(std::string_view SymbolSet::*slot, int code, std::string_view message) {
+  const Appearance look = current_appearance();
+  std::string out = paint(look.symbols.*slot, code, look.colour);
+  out += message;
+  out += '\n';
+  return out;
+}
+
+}  // namespace
+
+void print_success(std::string_view message) {
+  write_out(line(&SymbolSet::ok, k_green, message));
+}
+
+void print_warning(std::string_view message) {
+  write_out(line(&SymbolSet::warn, k_yellow, message));
+}
+
+void print_info(std::string_view message) {
+  write_out(line(&SymbolSet::info, k_cyan, message));
+}
+
+void print_error(std::string_view message) {
+  write_err(line(&SymbolSet::error, k_red, message));
+}
+
+void write_out(std::string_view bytes) {
+  write_to(stdout, bytes);
+}
+
+void write_err(std::string_view bytes) {
+  write_to(stderr, bytes);
+}
+
+}  // namespace kestl::ui

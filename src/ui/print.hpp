@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string_view>
+
+namespace kestl::ui {
+
+// One line on standard output: the ok symbol in green, then the message.
+void print_success(std::string_view message);
+// One line on standard output: the warn symbol in yellow, then the message.
+void print_warning(std::string_view message);
+// One line on standard output: the info symbol in cyan, then the message.
+void print_info(std::string_view message);
+// One line on standard error: the error symbol in red, then the message. The colour
+// decision still follows standard output.
+void print_error(std::string_view message);
+
+// Writes the bytes to standard output unchanged and flushes, so output stays in order
+// with that of child processes sharing the stream.
+void write_out(std::string_view bytes);
+// Writes the bytes to standard error unchanged and flushes.
+void write_err(std::string_view bytes);
+
+}  // namespace kestl::ui

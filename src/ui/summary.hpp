@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <variant>
+
+#include "ui/paint.hpp"
+
+namespace kestl::ui {
+
+// The kinds of closing summary line, one per link command.
+struct Links {  // apply
+  std::size_t created = 0;
+  std::size_t updated = 0;
+  std::size_t removed = 0;
+  std::size_t up_to_date = 0;
+};
+struct Check {  // apply --check
+  std::size_t checked = 0;
+  std::size_t issues = 0;
+};
+struct Deleted {  // del
+  std::size_t count = 0;
+  std::size_t skipped = 0;
+};
+struct Restored {  // restore
+  std::size_t count = 0;
+  std::size_t skipped = 0;
+};
+struct Unlinked {  // unlink
+  std::size_t count = 0;
+  std::size_t skipped = 0;
+};
+struct Added {  // add
+  std::size_t count = 0;
+  std::size_t skipped = 0;
+};
+struct Moved {  // mv
+  std::size_t count = 0;
+  std::size_t skipped = 0;
+};
+
+using Summary = std::variant<Links, Check, Deleted, Restored, Unlinked, Added, Moved>;
+
+// The summary line with its newline, or nothing when `quiet`. With `dry_run` every kind but
+// Check carries a cyan "[dry-run] " after the symbol.
+std::string render_summary(const Summary& summary, bool dry_run, bool quiet,
+                           const Appearance& look);
+// Writes render_summary with the current appearance to standard output.
+void print_summary(const Summary& summary, bool dry_run, bool quiet);
+
+}  // namespace kestl::ui

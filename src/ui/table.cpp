@@ -1,0 +1,107 @@
+#include "ui/table.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "ui/print.hpp"
+#include "util/text.hpp"
+
+namespace kestl::ui {
+namespace {
+
+constexpr char k_esc = '\x1b';
+
+struct KnownLabel {
+  std::string_view label;
+  std::string_view SymbolSet::*slot;
+  int code;
+};
+
+constexpr std::array<KnownLabel, 10> k_known_labels{{
+    {"Created", &SymbolSet::ok, k_green},
+    {"Updated", &SymbolSet::ok, k_green},
+    {"Restored", &SymbolSet::ok, k_green},
+    {"Broken", &SymbolSet::error, k_red},
+    {"Deleted", &SymbolSet::error, k_red},
+    {"Removed", &SymbolSet::error, k_red},
+    {"Missing", &SymbolSet::error, k_red},
+    {"Unlinked", &SymbolSet::warn, k_yellow},
+    {"Conflict", &SymbolSet::warn, k_yellow},
+    {"Unexpected", &SymbolSet::warn, k_yellow},
+}};
+
+std::string display_label(std::string_view label, const Appearance& look) {
+  if (label.find(k_esc) != std::string_view::npos) {
+    return std::string(label);
+  }
+  if (label.size() < 5) {
+    return paint(label, k_reset, look.colour);
+  }
+  if (label.starts_with("Would")) {
+    return std::string(label);
+  }
+  for (const auto& known : k_known_labels) {
+    if (label == known.label) {
+      std::string text(look.symbols.*known.slot);
+      text += label;
+      return paint(text, known.code, look.colour);
+    }
+  }
+  return paint(label, k_reset, look.colour);
+}
+
+}  // namespace
+
+std::size_t visible_width(std::string_view text) {
+  std::string stripped;
+  stripped.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == k_esc && i + 1 < text.size() && text[i + 1] == '[') {
+      std::size_t end = i + 2;
+      while (end < text.size() && !(text[end] >= 0x40 && text[end] <= 0x7E)) {
+        ++end;
+      }
+      i = end;  // the final byte, or past the end of an unterminated sequence
+      continue;
+    }
+    stripped += text[i];
+  }
+  return text::code_points(stripped);
+}
+
+std::string pad_to_width(std::string_view text, std::size_t width) {
+  std::string out(text);
+  const std::size_t current = visible_width(text);
+  if (current < width) {
+    out.append(width - current, ' ');
+  }
+  return out;
+}
+
+std::string render_action_table(const std::vector<ActionRow>& rows, bool quiet,
+                                const Appearance& look) {
+  std::string out = "\n";
+  if (rows.empty() || quiet) {
+    return out;
+  }
+  std::vector<std::string> labels;
+  labels.reserve(rows.size());
+  std::size_t widest = visible_width("ACTION");
+  for (const auto& row : rows) {
+    labels.push_back(display_label(row.label, look));
+    widest = std::max(widest, visible_width(labels.back()));
+  }
+  const std::size_t width = widest + 3;
+  out += pad_to_width("ACTION", width) + pad_to_width("TARGET", width) + "\n";
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    out += pad_to_width(labels[i], width) + pad_to_width(rows[i].target, width) + "\n";
+  }
+  out += "\n";
+  return out;
+}
+
+void print_action_table(const std::vector<ActionRow>& rows, bool quiet) {
+  write_out(render_action_table(rows, quiet, current_appearance()));
+}
+
+}  // namespace kestl::ui
