@@ -1,3 +1,898 @@
+// The generated scripts are loaded into the real shells, which complete command lines
+// without a terminal where they can (bash, fish) and in a pseudo-terminal driven by
+// zsh's zpty module where they cannot (zsh, elvish). PowerShell is not installable
+// here, so its script is checked by its key lines.
 #include "cli/completions.hpp"
 
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <set>
+#include <streambuf>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
+
+#include "util/process.hpp"
+
+namespace kestl::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A help text with every character the shells treat specially. Were any of it run as
+// code, the command substitutions would create the file "pwned".
+constexpr std::string_view kTricky =
+    "Say \"hi\" & it's (really) *all* $HOME [x] a:b back\\slash \\\\ `touch pwned` "
+    "$(touch pwned) \xE2\x80\x98"
+    "curly\xE2\x80\x99 100% {braces} ;|<>";
+
+class TempDir {
+ public:
+  TempDir() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/kestl-completions-XXXXXX";
+    if (::mkdtemp(pattern.data()) != nullptr) {
+      path_ = pattern;
+    }
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+void write_file(const fs::path& path, std::string_view text) {
+  std::error_code ignored;
+  fs::create_directories(path.parent_path(), ignored);
+  std::ofstream out(path, std::ios::binary);
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.close();
+  EXPECT_TRUE(out) << "could not write " << path;
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Whether `name` is an executable on PATH.
+bool on_path(std::string_view name) {
+  const char* path = std::getenv("PATH");
+  std::string_view dirs = path != nullptr ? path : "";
+  while (!dirs.empty()) {
+    const std::size_t colon = std::min(dirs.find(':'), dirs.size());
+    const fs::path candidate = fs::path(dirs.substr(0, colon)) / name;
+    if (colon != 0 && ::access(candidate.c_str(), X_OK) == 0) {
+      return true;
+    }
+    dirs.remove_prefix(std::min(colon + 1, dirs.size()));
+  }
+  return false;
+}
+
+process::ProcessResult run(std::vector<std::string> argv, const fs::path& cwd,
+                           std::vector<std::pair<std::string, std::string>> env = {}) {
+  // A hung shell would hang the suite; `timeout` ends it and the test fails instead.
+  if (on_path("timeout")) {
+    argv.insert(argv.begin(), {"timeout", "60"});
+  }
+  process::Invocation call;
+  call.argv = std::move(argv);
+  call.cwd = cwd;
+  call.env = std::move(env);
+  Result<process::ProcessResult> result = process::run(call);
+  if (!result) {
+    ADD_FAILURE() << "could not start " << call.argv.front() << ": " << result.error().message();
+    return {};
+  }
+  return *std::move(result);
+}
+
+std::vector<std::string> lines_of(std::string_view text) {
+  std::vector<std::string> out;
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    out.emplace_back(text.substr(0, end));
+    text.remove_prefix(std::min(end + 1, text.size()));
+  }
+  return out;
+}
+
+// Removes terminal colour sequences (ESC [ ... m).
+std::string without_colours(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\x1b' && i + 1 < text.size() && text[i + 1] == '[') {
+      i = std::min(text.find('m', i), text.size());
+      continue;
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+// One candidate a shell offered, with the description it would show (if any).
+struct Candidate {
+  std::string text;
+  std::string description;
+};
+// The candidates for each completed line.
+using Offers = std::map<std::string, std::vector<Candidate>>;
+
+// The candidate texts, sorted, without duplicates; "./name" and "dir/" as "name", "dir".
+std::vector<std::string> texts(const std::vector<Candidate>& candidates) {
+  std::vector<std::string> out;
+  for (const Candidate& candidate : candidates) {
+    std::string text = candidate.text;
+    if (text.rfind("./", 0) == 0) {
+      text.erase(0, 2);
+    }
+    if (text.size() > 1 && text.back() == '/') {
+      text.pop_back();
+    }
+    if (!text.empty()) {
+      out.push_back(text);
+    }
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+std::vector<std::string> sorted(std::vector<std::string> words) {
+  std::sort(words.begin(), words.end());
+  return words;
+}
+
+// The sub-command names below `path` in the real tree, plus `help`.
+std::vector<std::string> subcommands_of(const std::vector<std::string>& path) {
+  const CommandSpec* node = &command_tree();
+  for (const std::string& name : path) {
+    const auto& subs = node->subcommands;
+    const auto found = std::find_if(subs.begin(), subs.end(),
+                                    [&](const CommandSpec& sub) { return sub.name == name; });
+    if (found == subs.end()) {
+      ADD_FAILURE() << "no command " << name;
+      return {};
+    }
+    node = &*found;
+  }
+  std::vector<std::string> names;
+  for (const CommandSpec& sub : node->subcommands) {
+    names.push_back(sub.name);
+  }
+  names.push_back("help");
+  return names;
+}
+
+// A line as typed and exactly what completing its last word offers. The shells run in
+// a directory holding the file notes.txt and the directory subdir.
+struct Case {
+  std::string line;
+  std::vector<std::string> expected;
+};
+
+const std::vector<std::string> kFiles = {"notes.txt", "subdir"};
+// The options of `list` other than the conflicting --source and --tree.
+const std::vector<std::string> kListOptions = {"--long", "--export",  "--import",
+                                               "--less", "--profile", "--help"};
+
+std::vector<std::string> plus(std::vector<std::string> words,
+                              const std::vector<std::string>& more) {
+  words.insert(words.end(), more.begin(), more.end());
+  return words;
+}
+
+std::vector<Case> grammar_cases() {
+  return {
+      {"kestl ", subcommands_of({})},
+      {"kestl pr", {"profile"}},
+      {"kestl profile ", subcommands_of({"profile"})},
+      {"kestl exclude ", {"add", "rm", "list", "help"}},
+      {"kestl help pro", {"profile"}},
+      {"kestl profile help m", {"mv", "migrate"}},
+      {"kestl completions ", {"bash", "elvish", "fish", "powershell", "zsh"}},
+      {"kestl -", {"-h", "--help", "-V", "--version"}},
+      // The options of the node at the full path, not of another command of that name.
+      {"kestl profile add work --", {"--files", "--to", "--help"}},
+      {"kestl secret add --", {"--help"}},
+      {"kestl add --", {"--profile", "--dry-run", "--nolink", "--quiet", "--force", "--help"}},
+      // Option values are skipped while walking, one for -p, several for -f.
+      {"kestl add -p x --d", {"--dry-run"}},
+      {"kestl profile add -f a b --", {"--files", "--to", "--help"}},
+      {"kestl list --source --", plus({"--source", "--tree"}, kListOptions)},
+      // File names for option values, further --files values and positionals.
+      {"kestl add -p ", kFiles},
+      {"kestl profile add work --to ", kFiles},
+      {"kestl group add dev --files a ", kFiles},
+      {"kestl source-path ", kFiles},
+  };
+}
+
+void expect_offers(const Offers& offers, const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE("completing \"" + c.line + "\"");
+    const auto found = offers.find(c.line);
+    if (found == offers.end()) {
+      ADD_FAILURE() << "no result";
+      continue;
+    }
+    EXPECT_EQ(texts(found->second), sorted(c.expected));
+  }
+}
+
+// The description shown with `text` when completing `line`.
+std::string description_of(const Offers& offers, const std::string& line, std::string_view text) {
+  const auto found = offers.find(line);
+  if (found == offers.end()) {
+    return "<no result for " + line + ">";
+  }
+  for (const Candidate& candidate : found->second) {
+    if (candidate.text == text) {
+      return candidate.description;
+    }
+  }
+  return "<" + std::string(text) + " not offered>";
+}
+
+// A tree whose help texts hold everything the scripts must quote.
+CommandSpec tricky_tree() {
+  ArgSpec flag;
+  flag.kind = ArgKind::flag;
+  flag.long_name = "weird";
+  flag.help = std::string(kTricky) + " flag";
+  ArgSpec option;
+  option.kind = ArgKind::option;
+  option.short_name = "o";
+  option.long_name = "out";
+  option.value_name = "FILE";
+  option.help = std::string(kTricky) + " option";
+  ArgSpec positional;
+  positional.kind = ArgKind::positional;
+  positional.value_name = "PATH";
+  positional.help = std::string(kTricky);
+
+  CommandSpec sub;
+  sub.name = "quote";
+  sub.about = std::string(kTricky);
+  sub.args = {flag, option, positional};
+  CommandSpec root;
+  root.name = "kestl";
+  root.about = "root";
+  root.subcommands = {sub};
+  return root;
+}
+
+const std::vector<Case> kTrickyCases = {
+    {"kestl ", {"quote", "help"}},
+    {"kestl quote --", {"--weird", "--out", "--help"}},
+};
+
+// A working directory with the files the cases expect, and room for the scripts.
+class ShellTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(dir_.path().empty()) << "no temporary directory";
+    cwd_ = dir_.path() / "cwd";
+    write_file(cwd_ / "notes.txt", "");
+    write_file(cwd_ / "subdir" / "inside.txt", "");
+  }
+
+  // Writes the script for `shell` generated from `root` to `name` in the temporary
+  // directory.
+  fs::path write_script(const CommandSpec& root, std::string_view shell, const fs::path& name) {
+    const std::optional<std::string> script = completion_script(root, shell);
+    EXPECT_TRUE(script.has_value());
+    const fs::path path = dir_.path() / name;
+    write_file(path, script.value_or(""));
+    return path;
+  }
+
+  // Whether running the scripts executed text meant as help.
+  bool pwned() const { return fs::exists(cwd_ / "pwned") || fs::exists(dir_.path() / "pwned"); }
+
+  TempDir dir_;
+  fs::path cwd_;
+};
+
+std::vector<std::string> lines(const std::vector<Case>& cases) {
+  std::vector<std::string> out;
+  for (const Case& c : cases) {
+    out.push_back(c.line);
+  }
+  return out;
+}
+
+// The words of a typed line; a trailing space starts an empty word.
+std::vector<std::string> words_of(const std::string& line) {
+  std::vector<std::string> words;
+  std::string word;
+  for (const char c : line) {
+    if (c == ' ') {
+      words.push_back(word);
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  words.push_back(word);
+  return words;
+}
+
+TEST(CompletionScript, ExistsExactlyForTheFiveShellNames) {
+  const struct {
+    std::string_view shell;
+    bool supported;
+  } cases[] = {
+      {"bash", true},       {"zsh", true},   {"fish", true},   {"elvish", true},
+      {"powershell", true}, {"Bash", false}, {"ZSH", false},   {"", false},
+      {"sh", false},        {"pwsh", false}, {"bash ", false}, {"fish\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("shell \"" + std::string(c.shell) + "\"");
+    const std::optional<std::string> script = completion_script(command_tree(), c.shell);
+    EXPECT_EQ(script.has_value(), c.supported);
+    if (script) {
+      EXPECT_NE(script->find("kestl"), std::string::npos);
+    }
+  }
+}
+
+// Swaps the buffer of std::cout for the test's lifetime.
+class CoutRedirect {
+ public:
+  explicit CoutRedirect(std::streambuf* buffer) : old_(std::cout.rdbuf(buffer)) {}
+  ~CoutRedirect() {
+    std::cout.rdbuf(old_);
+    std::cout.clear();
+  }
+  CoutRedirect(const CoutRedirect&) = delete;
+  CoutRedirect& operator=(const CoutRedirect&) = delete;
+
+ private:
+  std::streambuf* old_;
+};
+
+// A stream buffer whose every write fails, like a full disk.
+class FailingBuffer : public std::streambuf {
+ protected:
+  int_type overflow(int_type) override { return traits_type::eof(); }
+  std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
+TEST(WriteCompletions, WritesTheScriptOrFails) {
+  for (const std::string shell : {"bash", "zsh", "fish", "elvish", "powershell"}) {
+    SCOPED_TRACE(shell);
+    std::stringbuf out;
+    Result<void> result;
+    {
+      CoutRedirect redirect(&out);
+      result = write_completions({shell});
+    }
+    EXPECT_TRUE(result) << (result ? "" : result.error().message());
+    EXPECT_EQ(out.str(), completion_script(command_tree(), shell).value_or("<none>"));
+  }
+
+  for (const std::string shell : {"Bash", "", "tcsh"}) {
+    SCOPED_TRACE("unsupported \"" + shell + "\"");
+    std::stringbuf out;
+    Result<void> result;
+    {
+      CoutRedirect redirect(&out);
+      result = write_completions({shell});
+    }
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message(), "Unsupported shell: " + shell);
+    EXPECT_EQ(result.error().exit_status(), 1);
+    EXPECT_EQ(out.str(), "");
+  }
+
+  FailingBuffer full;
+  Result<void> result;
+  {
+    CoutRedirect redirect(&full);
+    result = write_completions({"bash"});
+  }
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().message(), "failed to write completion file");
+}
+
+// ---------------------------------------------------------------------------------------
+// bash: the completion function is called the way readline calls it, with COMP_WORDS
+// and COMP_CWORD set, and prints COMPREPLY.
+
+constexpr std::string_view kBashDriver = R"(
+source "$1" || exit 3
+shift
+COMP_WORDS=("$@")
+COMP_CWORD=$(( $# - 1 ))
+COMP_LINE="$*"
+COMP_POINT=${#COMP_LINE}
+_kestl kestl "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+printf '%s\n' "${COMPREPLY[@]}"
+)";
+
+Offers complete_with_bash(const fs::path& script, const std::vector<std::string>& lines,
+                          const fs::path& cwd) {
+  Offers offers;
+  for (const std::string& line : lines) {
+    std::vector<std::string> argv = {
+        "bash", "--norc", "--noprofile", "-c", std::string(kBashDriver), "driver", script.string()};
+    for (std::string& word : words_of(line)) {
+      argv.push_back(std::move(word));
+    }
+    const process::ProcessResult r = run(argv, cwd);
+    EXPECT_TRUE(r.ok()) << line << ": " << r.err;
+    EXPECT_EQ(r.err, "") << line;
+    for (const std::string& text : lines_of(r.out)) {
+      offers[line].push_back({text, ""});
+    }
+    offers.try_emplace(line);
+  }
+  return offers;
+}
+
+TEST_F(ShellTest, BashCompletesThePathTyped) {
+  if (!on_path("bash")) {
+    GTEST_SKIP() << "bash is not installed (Debian package bash)";
+  }
+  const fs::path script = write_script(command_tree(), "bash", "kestl.bash");
+  const process::ProcessResult syntax = run({"bash", "-n", script.string()}, cwd_);
+  ASSERT_TRUE(syntax.ok()) << syntax.err;
+
+  const process::ProcessResult registered =
+      run({"bash", "--norc", "--noprofile", "-c", "source \"$1\" && complete -p kestl", "check",
+           script.string()},
+          cwd_);
+  EXPECT_EQ(registered.out, "complete -o nosort -F _kestl kestl\n") << registered.err;
+
+  std::vector<Case> cases = grammar_cases();
+  cases.push_back({"kestl add --profile = ", kFiles});  // --profile= split at the '='
+  cases.push_back({"kestl cat notes.txt ", {}});        // its only positional is given
+  cases.push_back({"kestl doctor ", {}});
+  expect_offers(complete_with_bash(script, lines(cases), cwd_), cases);
+}
+
+TEST_F(ShellTest, BashLoadsHelpTextsLiterally) {
+  if (!on_path("bash")) {
+    GTEST_SKIP() << "bash is not installed (Debian package bash)";
+  }
+  const fs::path script = write_script(tricky_tree(), "bash", "tricky.bash");
+  expect_offers(complete_with_bash(script, lines(kTrickyCases), cwd_), kTrickyCases);
+  EXPECT_FALSE(pwned());
+}
+
+// ---------------------------------------------------------------------------------------
+// fish: `complete -C` prints what fish would offer, with descriptions.
+
+Offers complete_with_fish(const fs::path& script, const std::vector<std::string>& lines,
+                          const fs::path& cwd) {
+  Offers offers;
+  for (const std::string& line : lines) {
+    const process::ProcessResult r =
+        run({"fish", "--no-config", "-c", "source $argv[1]; or exit 3; complete -C $argv[2]",
+             script.string(), line},
+            cwd);
+    EXPECT_TRUE(r.ok()) << line << ": " << r.err;
+    EXPECT_EQ(r.err, "") << line;
+    offers.try_emplace(line);
+    for (const std::string& text : lines_of(r.out)) {
+      const std::size_t tab = text.find('\t');
+      offers[line].push_back(
+          {text.substr(0, tab), tab == std::string::npos ? std::string() : text.substr(tab + 1)});
+    }
+  }
+  return offers;
+}
+
+TEST_F(ShellTest, FishCompletesThePathTyped) {
+  if (!on_path("fish")) {
+    GTEST_SKIP() << "fish is not installed (Debian package fish)";
+  }
+  const fs::path script = write_script(command_tree(), "fish", "kestl.fish");
+  const process::ProcessResult syntax = run({"fish", "--no-config", "-n", script.string()}, cwd_);
+  ASSERT_TRUE(syntax.ok()) << syntax.err;
+
+  std::vector<Case> cases = grammar_cases();
+  cases.push_back({"kestl doctor ", {}});
+  const Offers offers = complete_with_fish(script, lines(cases), cwd_);
+  expect_offers(offers, cases);
+  EXPECT_EQ(description_of(offers, "kestl pr", "profile"),
+            "Manage profile variants and switch dotfiles between machines");
+  EXPECT_EQ(description_of(offers, "kestl profile add work --", "--to"),
+            "Destination (\"no-profile\" or profile name)");
+}
+
+TEST_F(ShellTest, FishShowsHelpTextsLiterally) {
+  if (!on_path("fish")) {
+    GTEST_SKIP() << "fish is not installed (Debian package fish)";
+  }
+  const fs::path script = write_script(tricky_tree(), "fish", "tricky.fish");
+  const Offers offers = complete_with_fish(script, lines(kTrickyCases), cwd_);
+  expect_offers(offers, kTrickyCases);
+  EXPECT_EQ(description_of(offers, "kestl ", "quote"), kTricky);
+  EXPECT_EQ(description_of(offers, "kestl quote --", "--weird"), std::string(kTricky) + " flag");
+  EXPECT_EQ(description_of(offers, "kestl quote --", "--out"), std::string(kTricky) + " option");
+  EXPECT_FALSE(pwned());
+}
+
+// ---------------------------------------------------------------------------------------
+// zsh and elvish complete only in their line editors, so zsh's zpty module runs them in
+// a pseudo-terminal. The zsh session runs compinit with the script in $fpath, types each
+// line from a zle-line-init hook, presses Tab (complete-word) and records every match
+// that reaches compadd, with its display string, before it exits by itself.
+
+constexpr std::string_view kZshSession = R"(
+PS1='> '
+stty columns 1000
+unsetopt auto_list auto_menu list_ambiguous
+setopt no_beep
+fpath=($KESTL_TEST_FPATH $fpath)
+autoload -Uz compinit
+compinit -u -D
+
+compadd() {
+  local arg
+  for arg in "$@"; do
+    [[ $arg == -- ]] && break
+    if [[ $arg == -[OAD] ]]; then
+      builtin compadd "$@"
+      return
+    fi
+  done
+  local -a kt_hits kt_descs
+  builtin compadd -O kt_hits "$@"
+  local i=${@[(i)-d]}
+  if (( i < $# )); then
+    local name=${@[i+1]}
+    if [[ $name == \(* ]]; then
+      eval "kt_descs=$name"
+    else
+      kt_descs=("${(@P)name}")
+    fi
+    builtin compadd -D kt_descs "$@"
+  fi
+  for i in {1..$#kt_hits}; do
+    print -r -- "${kt_hits[i]}"$'\t'"${kt_descs[i]}" >> $KESTL_TEST_OUT
+  done
+  builtin compadd "$@"
+}
+
+typeset -ga kt_lines
+kt_lines=("${(@f)$(<$KESTL_TEST_LINES)}")
+kt-next() {
+  if (( ! $#kt_lines )); then
+    BUFFER=exit
+    zle .accept-line
+    return
+  fi
+  print -r -- "### ${kt_lines[1]}" >> $KESTL_TEST_OUT
+  BUFFER=${kt_lines[1]}
+  CURSOR=$#BUFFER
+  shift kt_lines
+  zle complete-word
+  BUFFER=
+  zle .accept-line
+}
+zle -N zle-line-init kt-next
+)";
+
+// Runs `command` in a pseudo-terminal, types `first_input` into it and waits until it
+// exits; returns what it showed.
+constexpr std::string_view kPtyDriver = R"(
+zmodload zsh/zpty || exit 3
+zpty kt "$1"
+zpty -w kt "$2"
+local line
+while zpty -r kt line; do
+  print -rn -- "$line"
+done
+zpty -d kt
+)";
+
+// Parses "### line" headers followed by "text<TAB>display" records.
+Offers parse_records(const std::string& text) {
+  Offers offers;
+  std::string current;
+  for (const std::string& record : lines_of(text)) {
+    if (record.rfind("### ", 0) == 0) {
+      current = record.substr(4);
+      offers.try_emplace(current);
+      continue;
+    }
+    const std::string plain = without_colours(record);
+    const std::size_t tab = plain.find('\t');
+    offers[current].push_back(
+        {plain.substr(0, tab), tab == std::string::npos ? std::string() : plain.substr(tab + 1)});
+  }
+  return offers;
+}
+
+Offers complete_with_zsh(const fs::path& function_dir, const std::vector<std::string>& lines,
+                         const fs::path& work, const fs::path& cwd) {
+  write_file(work / "session.zsh", kZshSession);
+  std::string all;
+  for (const std::string& line : lines) {
+    all += line + "\n";
+  }
+  write_file(work / "lines", all);
+  const process::ProcessResult r = run({"zsh", "-f", "-c", std::string(kPtyDriver), "driver",
+                                        "zsh -f -i", "source " + (work / "session.zsh").string()},
+                                       cwd,
+                                       {{"KESTL_TEST_FPATH", function_dir.string()},
+                                        {"KESTL_TEST_OUT", (work / "zsh.out").string()},
+                                        {"KESTL_TEST_LINES", (work / "lines").string()}});
+  EXPECT_TRUE(r.ok()) << r.describe() << "\n" << r.out << r.err;
+  // Errors in the completion functions show on the terminal.
+  for (const std::string_view sign : {"_arguments:", "_describe:", "command not found", "_kestl"}) {
+    EXPECT_EQ(r.out.find(sign), std::string::npos) << "terminal:\n" << r.out;
+  }
+  const Offers offers = parse_records(read_file(work / "zsh.out"));
+  EXPECT_EQ(offers.size(), std::set<std::string>(lines.begin(), lines.end()).size())
+      << "terminal:\n"
+      << r.out;
+  return offers;
+}
+
+// The description part of a zsh or elvish display string "--to     -- Destination ...".
+std::string after_dashes(const std::string& display) {
+  const std::size_t separator = display.find(" -- ");
+  return separator == std::string::npos ? display : display.substr(separator + 4);
+}
+
+TEST_F(ShellTest, ZshCompletesThePathTypedAndKeepsConflictsApart) {
+  if (!on_path("zsh")) {
+    GTEST_SKIP() << "zsh is not installed (Debian package zsh)";
+  }
+  const fs::path script = write_script(command_tree(), "zsh", "functions/_kestl");
+  const process::ProcessResult syntax = run({"zsh", "-n", script.string()}, cwd_);
+  ASSERT_TRUE(syntax.ok()) << syntax.err;
+
+  std::vector<Case> cases = grammar_cases();
+  // Conflicting arguments are not offered, whichever side declared the conflict.
+  cases.push_back({"kestl apply --check --", {"--verbose", "--quiet", "--force", "--help"}});
+  cases.push_back({"kestl apply --dry-run --", {"--verbose", "--quiet", "--force", "--help"}});
+  cases.push_back({"kestl list --tree --", kListOptions});
+  cases.push_back({"kestl add --profile=", kFiles});
+  // Replaces the case without conflicts from the shared table.
+  std::erase_if(cases, [](const Case& c) { return c.line == "kestl list --source --"; });
+  cases.push_back({"kestl list --source --", kListOptions});
+
+  const Offers offers =
+      complete_with_zsh(dir_.path() / "functions", lines(cases), dir_.path(), cwd_);
+  expect_offers(offers, cases);
+  EXPECT_EQ(after_dashes(description_of(offers, "kestl pr", "profile")),
+            "Manage profile variants and switch dotfiles between machines");
+}
+
+TEST_F(ShellTest, ZshShowsHelpTextsLiterally) {
+  if (!on_path("zsh")) {
+    GTEST_SKIP() << "zsh is not installed (Debian package zsh)";
+  }
+  write_script(tricky_tree(), "zsh", "functions/_kestl");
+  const Offers offers =
+      complete_with_zsh(dir_.path() / "functions", lines(kTrickyCases), dir_.path(), cwd_);
+  expect_offers(offers, kTrickyCases);
+  EXPECT_EQ(after_dashes(description_of(offers, "kestl ", "quote")), kTricky);
+  EXPECT_EQ(after_dashes(description_of(offers, "kestl quote --", "--weird")),
+            std::string(kTricky) + " flag");
+  EXPECT_EQ(after_dashes(description_of(offers, "kestl quote --", "--out")),
+            std::string(kTricky) + " option");
+  EXPECT_FALSE(pwned());
+}
+
+// elvish: -compileonly cannot see the editor's `edit:` module, so the compile check
+// gets a stand-in for it. The real check evaluates the script in an interactive elvish
+// and calls the registered completer on each line; the editor itself would then keep
+// the candidates that start with the word at the cursor, and so does the check.
+
+constexpr std::string_view kElvishEditStub =
+    "var edit: = (ns [&completion:=(ns [&arg-completer=[&]]) "
+    "&complex-candidate~={|@a &display=''| } &complete-filename~={|@a| }])\n";
+
+constexpr std::string_view kElvishSession = R"(
+use str
+eval (slurp < $E:KESTL_TEST_SCRIPT)
+for line [(from-lines < $E:KESTL_TEST_LINES)] {
+  echo '### '$line >> $E:KESTL_TEST_OUT
+  var words = [(str:split ' ' $line)]
+  var seed = $words[-1]
+  $edit:completion:arg-completer[kestl] $@words | each {|c|
+    var stem = (if (eq (kind-of $c) string) { put $c } else { put $c[stem] })
+    var display = (if (eq (kind-of $c) string) { put $c } else { put $c[display] })
+    if (str:has-prefix $stem $seed) {
+      echo $stem"\t"$display >> $E:KESTL_TEST_OUT
+    }
+  }
+}
+)";
+
+Offers complete_with_elvish(const fs::path& script, const std::vector<std::string>& lines,
+                            const fs::path& work, const fs::path& cwd) {
+  write_file(work / "session.elv", kElvishSession);
+  std::string all;
+  for (const std::string& line : lines) {
+    all += line + "\n";
+  }
+  write_file(work / "lines", all);
+  // The editor's history daemon keeps its files under this HOME.
+  const fs::path home = work / "elvish-home";
+  fs::create_directories(home);
+  const process::ProcessResult r =
+      run({"zsh", "-f", "-c", std::string(kPtyDriver), "driver", "elvish -norc",
+           // A script that fails to load must not leave elvish waiting at its prompt.
+           "try { eval (slurp < " + (work / "session.elv").string() + ") } finally { exit }"},
+          cwd,
+          {{"HOME", home.string()},
+           {"XDG_RUNTIME_DIR", home.string()},
+           {"XDG_STATE_HOME", home.string()},
+           {"KESTL_TEST_SCRIPT", script.string()},
+           {"KESTL_TEST_OUT", (work / "elvish.out").string()},
+           {"KESTL_TEST_LINES", (work / "lines").string()}});
+  EXPECT_TRUE(r.ok()) << r.describe() << "\n" << r.out << r.err;
+  const Offers offers = parse_records(read_file(work / "elvish.out"));
+  EXPECT_EQ(offers.size(), std::set<std::string>(lines.begin(), lines.end()).size())
+      << "terminal:\n"
+      << r.out;
+  return offers;
+}
+
+void check_elvish_compiles(const fs::path& script, const fs::path& cwd) {
+  const fs::path stubbed = script.string() + ".stubbed";
+  write_file(stubbed, std::string(kElvishEditStub) + read_file(script));
+  const process::ProcessResult r = run({"elvish", "-compileonly", stubbed.string()}, cwd);
+  EXPECT_TRUE(r.ok()) << r.out << r.err;
+}
+
+TEST_F(ShellTest, ElvishCompletesThePathTyped) {
+  if (!on_path("elvish")) {
+    GTEST_SKIP() << "elvish is not installed (Debian package elvish)";
+  }
+  const fs::path script = write_script(command_tree(), "elvish", "kestl.elv");
+  check_elvish_compiles(script, cwd_);
+  if (!on_path("zsh")) {
+    GTEST_SKIP() << "elvish completes only interactively; the pseudo-terminal needs zsh";
+  }
+  const Offers offers = complete_with_elvish(script, lines(grammar_cases()), dir_.path(), cwd_);
+  expect_offers(offers, grammar_cases());
+  EXPECT_EQ(after_dashes(description_of(offers, "kestl profile add work --", "--to")),
+            "Destination (\"no-profile\" or profile name)");
+}
+
+TEST_F(ShellTest, ElvishShowsHelpTextsLiterally) {
+  if (!on_path("elvish") || !on_path("zsh")) {
+    GTEST_SKIP() << "needs elvish and zsh (Debian packages elvish, zsh)";
+  }
+  const fs::path script = write_script(tricky_tree(), "elvish", "tricky.elv");
+  check_elvish_compiles(script, cwd_);
+  const Offers offers = complete_with_elvish(script, lines(kTrickyCases), dir_.path(), cwd_);
+  expect_offers(offers, kTrickyCases);
+  EXPECT_EQ(after_dashes(description_of(offers, "kestl ", "quote")), kTricky);
+  EXPECT_EQ(after_dashes(description_of(offers, "kestl quote --", "--out")),
+            std::string(kTricky) + " option");
+  EXPECT_FALSE(pwned());
+}
+
+// ---------------------------------------------------------------------------------------
+// PowerShell cannot run here: its script is checked by its key lines and by the balance
+// of its brackets outside strings and comments.
+
+// Whether (), {} and [] pair up outside '…' ('' inside), "…" (`x inside) and # comments.
+bool powershell_brackets_balance(std::string_view script) {
+  std::string open;
+  for (std::size_t i = 0; i < script.size(); ++i) {
+    const char c = script[i];
+    if (c == '\'') {
+      for (++i; i < script.size(); ++i) {
+        if (script[i] == '\'') {
+          if (i + 1 < script.size() && script[i + 1] == '\'') {
+            ++i;
+          } else {
+            break;
+          }
+        }
+      }
+    } else if (c == '"') {
+      for (++i; i < script.size() && script[i] != '"'; ++i) {
+        if (script[i] == '`') {
+          ++i;
+        }
+      }
+    } else if (c == '#') {
+      i = std::min(script.find('\n', i), script.size());
+    } else if (c == '(' || c == '{' || c == '[') {
+      open += c;
+    } else if (c == ')' || c == '}' || c == ']') {
+      const char want = c == ')' ? '(' : c == '}' ? '{' : '[';
+      if (open.empty() || open.back() != want) {
+        return false;
+      }
+      open.pop_back();
+    }
+  }
+  return open.empty();
+}
+
+// The text of the switch arm for `key` ("'kestl;profile;add' {" up to the next arm).
+std::string powershell_arm(const std::string& script, const std::string& key) {
+  const std::size_t start = script.find("        " + key + " {\n");
+  if (start == std::string::npos) {
+    return "<no arm " + key + ">";
+  }
+  const std::size_t end = script.find("\n        }\n", start);
+  return script.substr(start, end - start);
+}
+
+TEST(PowerShellCompletion, RegistersAPathKeyedCompleter) {
+  const std::string script = completion_script(command_tree(), "powershell").value_or("");
+  EXPECT_TRUE(powershell_brackets_balance(script));
+  for (const std::string_view fragment : {
+           "Register-ArgumentCompleter -Native -CommandName 'kestl' -ScriptBlock {",
+           "    param($wordToComplete, $commandAst, $cursorPosition)",
+           "        'kestl;profile' = @('create', 'add', 'mv', 'del', 'rename', 'list', 'set', "
+           "'unset', 'current', 'migrate', 'help')",
+           "        'kestl;exclude' = @('add', 'rm', 'list', 'help')",
+           "        'kestl;add' = @('-p', '--profile')",
+           "        'kestl;profile;add' = @('-f', '--files')",
+           "    $candidates = switch -CaseSensitive -Exact ($command) {",
+           "                New-kestlCandidate 'profile' ParameterValue 'Manage profile variants "
+           "and switch dotfiles between machines'",
+       }) {
+    EXPECT_NE(script.find(fragment), std::string::npos) << fragment;
+  }
+
+  const struct {
+    std::string key;
+    std::vector<std::string> present;
+    std::vector<std::string> absent;
+  } arms[] = {
+      {"'kestl;profile;add'", {"'--files'", "'-f'", "'--to'", "'--help'"}, {"'--dry-run'", "'-p'"}},
+      {"'kestl;add'", {"'--dry-run'", "'--profile'", "'-p'"}, {"'--files'", "'--to'"}},
+      {"'kestl;completions'", {"'bash'", "'zsh'", "'powershell'"}, {"'--version'"}},
+      {"'kestl'", {"'--version'", "'init'", "'profile'", "'help'"}, {"'create'"}},
+  };
+  for (const auto& arm : arms) {
+    SCOPED_TRACE(arm.key);
+    const std::string text = powershell_arm(script, arm.key);
+    for (const std::string& word : arm.present) {
+      EXPECT_NE(text.find(word), std::string::npos) << word << " in\n" << text;
+    }
+    for (const std::string& word : arm.absent) {
+      EXPECT_EQ(text.find(word), std::string::npos) << word << " in\n" << text;
+    }
+  }
+}
+
+TEST(PowerShellCompletion, QuotesHelpTextsSingly) {
+  const std::string script = completion_script(tricky_tree(), "powershell").value_or("");
+  EXPECT_TRUE(powershell_brackets_balance(script));
+  // ' and the typographic single quotes, which PowerShell also accepts, are doubled.
+  const std::string quoted =
+      "'Say \"hi\" & it''s (really) *all* $HOME [x] a:b back\\slash \\\\ `touch pwned` "
+      "$(touch pwned) \xE2\x80\x98\xE2\x80\x98"
+      "curly\xE2\x80\x99\xE2\x80\x99 100% {braces} ;|<>";
+  EXPECT_NE(script.find("New-kestlCandidate 'quote' ParameterValue " + quoted + "'"),
+            std::string::npos);
+  EXPECT_NE(script.find("New-kestlCandidate '--weird' ParameterName " + quoted + " flag'"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace kestl::cli
