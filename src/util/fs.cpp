@@ -1,9 +1,11 @@
 #include "util/fs.hpp"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <string>
 
@@ -22,6 +24,38 @@ Result<void> write_all(int fd, std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return {};
+}
+
+struct TempFile {
+  int fd;
+  std::string path;
+};
+
+// A new, empty file ".<name>.XXXXXX" in `dir`, created with mode 0666 so that the
+// umask applies as for any new file. mkstemp would force 0600, and asking for the
+// umask means setting it, which races with other threads creating files.
+Result<TempFile> create_temp(const stdfs::path& dir, const std::string& name) {
+  static constexpr std::string_view k_letters =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::array<unsigned char, 6> random{};
+    if (::getrandom(random.data(), random.size(), 0) != static_cast<ssize_t>(random.size())) {
+      return Error::from_errno(errno);
+    }
+    std::string suffix;
+    for (const unsigned char byte : random) {
+      suffix += k_letters[byte % k_letters.size()];
+    }
+    std::string temp = (dir / ("." + name + "." + suffix)).string();
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      return TempFile{fd, std::move(temp)};
+    }
+    if (errno != EEXIST) {
+      return Error::from_errno(errno);
+    }
+  }
+  return Error::from_errno(EEXIST);
 }
 
 }  // namespace
@@ -84,39 +118,34 @@ Result<std::string> read_file(const stdfs::path& path) {
 
 Result<void> write_atomic(const stdfs::path& path, std::string_view bytes) {
   const stdfs::path dir = path.has_parent_path() ? path.parent_path() : stdfs::path(".");
-  std::string temp = (dir / ("." + path.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) {
-    return Error::from_errno(errno);
-  }
   struct stat st {};
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~mask);
+  const bool replacing = ::stat(path.c_str(), &st) == 0;
+  KESTL_TRY_ASSIGN(const TempFile temp, create_temp(dir, path.filename().string()));
   auto fail = [&](int errnum) {
-    ::close(fd);
-    ::unlink(temp.c_str());
+    ::close(temp.fd);
+    ::unlink(temp.path.c_str());
     return Error::from_errno(errnum);
   };
-  if (::fchmod(fd, mode) != 0) {
+  // A new file keeps the mode the kernel gave it from the umask (or a default ACL).
+  if (replacing && ::fchmod(temp.fd, st.st_mode & 07777) != 0) {
     return fail(errno);
   }
-  if (auto written = write_all(fd, bytes); !written) {
-    ::close(fd);
-    ::unlink(temp.c_str());
+  if (auto written = write_all(temp.fd, bytes); !written) {
+    ::close(temp.fd);
+    ::unlink(temp.path.c_str());
     return written;
   }
-  if (::fsync(fd) != 0) {
+  if (::fsync(temp.fd) != 0) {
     return fail(errno);
   }
-  if (::close(fd) != 0) {
+  if (::close(temp.fd) != 0) {
     const int saved = errno;
-    ::unlink(temp.c_str());
+    ::unlink(temp.path.c_str());
     return Error::from_errno(saved);
   }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
+  if (::rename(temp.path.c_str(), path.c_str()) != 0) {
     const int saved = errno;
-    ::unlink(temp.c_str());
+    ::unlink(temp.path.c_str());
     return Error::from_errno(saved);
   }
   return {};

@@ -1,9 +1,389 @@
 #include "util/process.hpp"
 
-namespace kestl::process {
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-std::string ProcessResult::describe() const { return {}; }
-Result<ProcessResult> run(const Invocation&) { return Error("not built yet"); }
-Result<void> spawn_detached(const Invocation&) { return Error("not built yet"); }
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+
+extern char** environ;
+
+namespace kestl::process {
+namespace {
+
+// Closes the descriptor when it goes out of scope unless it was released.
+class Fd {
+ public:
+  Fd() = default;
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  Fd(Fd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  Fd& operator=(Fd&& other) noexcept {
+    if (this != &other) {
+      reset();
+      fd_ = other.fd_;
+      other.fd_ = -1;
+    }
+    return *this;
+  }
+  ~Fd() { reset(); }
+
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  void reset() {
+    if (fd_ >= 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+struct Pipe {
+  Fd read;
+  Fd write;
+};
+
+Result<Pipe> make_pipe() {
+  std::array<int, 2> fds{};
+  if (::pipe2(fds.data(), O_CLOEXEC) != 0) {
+    return Error::from_errno(errno);
+  }
+  return Pipe{Fd(fds[0]), Fd(fds[1])};
+}
+
+// posix_spawn's attribute and file-action objects, destroyed on every path out.
+class SpawnSetup {
+ public:
+  SpawnSetup() {
+    ::posix_spawnattr_init(&attr_);
+    ::posix_spawn_file_actions_init(&actions_);
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+  ~SpawnSetup() {
+    ::posix_spawn_file_actions_destroy(&actions_);
+    ::posix_spawnattr_destroy(&attr_);
+  }
+
+  // The child starts with no blocked signals and SIGPIPE at its default action,
+  // whatever this process has set for itself. `extra` adds posix_spawn flags.
+  int set_signals(short extra) {
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t pipe_only;
+    sigemptyset(&pipe_only);
+    sigaddset(&pipe_only, SIGPIPE);
+    int rc = ::posix_spawnattr_setsigmask(&attr_, &none);
+    if (rc == 0) {
+      rc = ::posix_spawnattr_setsigdefault(&attr_, &pipe_only);
+    }
+    if (rc == 0) {
+      rc = ::posix_spawnattr_setflags(
+          &attr_, static_cast<short>(POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | extra));
+    }
+    return rc;
+  }
+
+  // Points the child's descriptor `target` at `fd` (kept open in the child by dup2).
+  int dup_to(int fd, int target) {
+    return ::posix_spawn_file_actions_adddup2(&actions_, fd, target);
+  }
+
+  // Opens /dev/null as the child's descriptor `target`.
+  int null_to(int target, int flags) {
+    return ::posix_spawn_file_actions_addopen(&actions_, target, "/dev/null", flags, 0);
+  }
+
+  int chdir_to(const std::filesystem::path& dir) {
+    return ::posix_spawn_file_actions_addchdir_np(&actions_, dir.c_str());
+  }
+
+  posix_spawnattr_t* attr() { return &attr_; }
+  posix_spawn_file_actions_t* actions() { return &actions_; }
+
+ private:
+  posix_spawnattr_t attr_{};
+  posix_spawn_file_actions_t actions_{};
+};
+
+// The parent's environment with `extra` set on top, as "NAME=value" strings.
+// Our own environ is left alone: another thread may be reading it.
+std::vector<std::string> child_environment(
+    const std::vector<std::pair<std::string, std::string>>& extra) {
+  std::vector<std::string> entries;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    const std::string_view name = text.substr(0, text.find('='));
+    bool replaced = false;
+    for (const auto& [extra_name, value] : extra) {
+      if (extra_name == name) {
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) {
+      entries.emplace_back(text);
+    }
+  }
+  for (const auto& [name, value] : extra) {
+    entries.push_back(name + "=" + value);
+  }
+  return entries;
+}
+
+std::vector<char*> pointers_to(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  pointers.reserve(strings.size() + 1);
+  for (auto& s : strings) {
+    pointers.push_back(s.data());
+  }
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// Starts `call.argv` with the prepared setup and returns the child's pid.
+Result<pid_t> spawn(const Invocation& call, SpawnSetup& setup) {
+  // An empty argument vector or program name would make posix_spawnp search PATH for
+  // nothing; report it the way the OS reports a missing program.
+  if (call.argv.empty() || call.argv.front().empty()) {
+    return Error::from_errno(ENOENT);
+  }
+  if (!call.cwd.empty()) {
+    if (const int rc = setup.chdir_to(call.cwd); rc != 0) {
+      return Error::from_errno(rc);
+    }
+  }
+  std::vector<std::string> args = call.argv;
+  std::vector<std::string> environment = child_environment(call.env);
+  const std::vector<char*> argv = pointers_to(args);
+  const std::vector<char*> envp = pointers_to(environment);
+  pid_t pid = -1;
+  // glibc reports a failed exec or file action synchronously as the return value.
+  if (const int rc =
+          ::posix_spawnp(&pid, argv[0], setup.actions(), setup.attr(), argv.data(), envp.data());
+      rc != 0) {
+    return Error::from_errno(rc);
+  }
+  return pid;
+}
+
+// Blocks SIGPIPE in the calling thread while this object lives, so a write to a pipe
+// the child has closed fails with EPIPE instead of killing us. A SIGPIPE raised by
+// such a write is directed at the writing thread, stays pending while blocked and is
+// taken off the queue before the old mask comes back. Changing the process-wide
+// disposition instead would race with other threads and with children they start.
+class SigpipeBlock {
+ public:
+  SigpipeBlock() {
+    sigemptyset(&pipe_only_);
+    sigaddset(&pipe_only_, SIGPIPE);
+    sigset_t pending;
+    sigemptyset(&pending);
+    ::sigpending(&pending);
+    // A SIGPIPE that was already pending is not ours to swallow.
+    was_pending_ = sigismember(&pending, SIGPIPE) == 1;
+    ::pthread_sigmask(SIG_BLOCK, &pipe_only_, &old_mask_);
+  }
+  SigpipeBlock(const SigpipeBlock&) = delete;
+  SigpipeBlock& operator=(const SigpipeBlock&) = delete;
+  ~SigpipeBlock() {
+    if (!was_pending_) {
+      const timespec zero{};
+      while (::sigtimedwait(&pipe_only_, nullptr, &zero) == SIGPIPE) {
+      }
+    }
+    ::pthread_sigmask(SIG_SETMASK, &old_mask_, nullptr);
+  }
+
+ private:
+  sigset_t pipe_only_{};
+  sigset_t old_mask_{};
+  bool was_pending_ = false;
+};
+
+// Feeds `input` to the child's standard input and reads its two output pipes until
+// both reach end of file. Everything goes through one poll() loop, so a child that
+// fills one pipe while we wait on another never deadlocks against us.
+Result<void> exchange(Fd& input_fd, std::string_view input, Fd& out_fd, Fd& err_fd,
+                      ProcessResult& result) {
+  if (input_fd.valid() && input.empty()) {
+    input_fd.reset();
+  }
+  if (input_fd.valid()) {
+    // Our end must never block: a full pipe is waited on through poll instead.
+    const int flags = ::fcntl(input_fd.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(input_fd.get(), F_SETFL, flags | O_NONBLOCK) < 0) {
+      return Error::from_errno(errno);
+    }
+  }
+  const SigpipeBlock block_sigpipe;
+  std::array<char, 65536> buffer{};
+  while (input_fd.valid() || out_fd.valid() || err_fd.valid()) {
+    std::array<pollfd, 3> fds{};
+    nfds_t count = 0;
+    auto watch = [&](const Fd& fd, short events) {
+      if (fd.valid()) {
+        fds[count++] = pollfd{fd.get(), events, 0};
+      }
+    };
+    watch(input_fd, POLLOUT);
+    watch(out_fd, POLLIN);
+    watch(err_fd, POLLIN);
+    if (::poll(fds.data(), count, -1) < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return Error::from_errno(errno);
+    }
+    for (nfds_t i = 0; i < count; ++i) {
+      if (fds[i].revents == 0) {
+        continue;
+      }
+      if (input_fd.valid() && fds[i].fd == input_fd.get()) {
+        const ssize_t n = ::write(input_fd.get(), input.data(), input.size());
+        if (n >= 0) {
+          input.remove_prefix(static_cast<std::size_t>(n));
+          if (input.empty()) {
+            input_fd.reset();
+          }
+        } else if (errno == EPIPE) {
+          result.input_broken = true;
+          input_fd.reset();
+        } else if (errno != EAGAIN && errno != EINTR) {
+          return Error::from_errno(errno);
+        }
+        continue;
+      }
+      Fd& source = out_fd.valid() && fds[i].fd == out_fd.get() ? out_fd : err_fd;
+      std::string& sink = &source == &out_fd ? result.out : result.err;
+      const ssize_t n = ::read(source.get(), buffer.data(), buffer.size());
+      if (n > 0) {
+        sink.append(buffer.data(), static_cast<std::size_t>(n));
+      } else if (n == 0) {
+        source.reset();
+      } else if (errno != EAGAIN && errno != EINTR) {
+        return Error::from_errno(errno);
+      }
+    }
+  }
+  return {};
+}
+
+Result<int> wait_for(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) {
+      return Error::from_errno(errno);
+    }
+  }
+  return status;
+}
+
+}  // namespace
+
+std::string ProcessResult::describe() const {
+  if (exit_code) {
+    return "exit status: " + std::to_string(*exit_code);
+  }
+  if (!signal) {
+    return "no exit status";
+  }
+  std::string text = "signal: " + std::to_string(*signal);
+  if (const char* abbrev = ::sigabbrev_np(*signal); abbrev != nullptr) {
+    text += " (SIG" + std::string(abbrev) + ")";
+  }
+  if (core_dumped) {
+    text += " (core dumped)";
+  }
+  return text;
+}
+
+Result<ProcessResult> run(const Invocation& call) {
+  SpawnSetup setup;
+  Pipe input;
+  Pipe out;
+  Pipe err;
+  // The first failing posix_spawn set-up call's error code; later ones are skipped.
+  int rc = setup.set_signals(0);
+
+  auto attach = [&](Stdio how, int target, Pipe& pipe, bool child_reads) -> Result<void> {
+    switch (how) {
+      case Stdio::inherit:
+        return {};
+      case Stdio::null:
+        if (rc == 0) {
+          rc = setup.null_to(target, child_reads ? O_RDONLY : O_WRONLY);
+        }
+        return {};
+      case Stdio::capture: {
+        KESTL_TRY_ASSIGN(pipe, make_pipe());
+        if (rc == 0) {
+          rc = setup.dup_to(child_reads ? pipe.read.get() : pipe.write.get(), target);
+        }
+        return {};
+      }
+    }
+    return {};
+  };
+  KESTL_TRY(attach(call.input, STDIN_FILENO, input, true));
+  KESTL_TRY(attach(call.output, STDOUT_FILENO, out, false));
+  KESTL_TRY(attach(call.errors, STDERR_FILENO, err, false));
+  if (rc != 0) {
+    return Error::from_errno(rc);
+  }
+
+  KESTL_TRY_ASSIGN(const pid_t pid, spawn(call, setup));
+  // Only the child keeps its ends; ours must close so end of file can arrive.
+  input.read.reset();
+  out.write.reset();
+  err.write.reset();
+
+  ProcessResult result;
+  const Result<void> exchanged = exchange(input.write, call.stdin_text, out.read, err.read, result);
+  // Close everything before waiting, so a child blocked on one of our pipes ends.
+  input.write.reset();
+  out.read.reset();
+  err.read.reset();
+  KESTL_TRY_ASSIGN(const int status, wait_for(pid));
+  KESTL_TRY(exchanged);
+  if (WIFEXITED(status)) {
+    result.exit_code = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    result.signal = WTERMSIG(status);
+    result.core_dumped = WCOREDUMP(status);
+  }
+  return result;
+}
+
+Result<void> spawn_detached(const Invocation& call) {
+  SpawnSetup setup;
+  int rc = setup.set_signals(POSIX_SPAWN_SETSID);
+  if (rc == 0) {
+    rc = setup.null_to(STDIN_FILENO, O_RDONLY);
+  }
+  if (rc == 0) {
+    rc = setup.null_to(STDOUT_FILENO, O_WRONLY);
+  }
+  if (rc == 0) {
+    rc = setup.null_to(STDERR_FILENO, O_WRONLY);
+  }
+  if (rc != 0) {
+    return Error::from_errno(rc);
+  }
+  // Not waited for: the child is reaped when this process ends.
+  KESTL_TRY(spawn(call, setup));
+  return {};
+}
 
 }  // namespace kestl::process

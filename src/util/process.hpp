@@ -12,30 +12,31 @@ namespace kestl::process {
 
 // Where a child's standard stream goes.
 enum class Stdio {
-  capture,  // a pipe read (output) or fed from Invocation::input (standard input)
+  capture,  // a pipe read (output) or fed from Invocation::stdin_text (standard input)
   inherit,  // the parent's stream (the terminal)
   null,     // /dev/null
 };
 
 // One child process: started with posix_spawnp from an argument vector, never a shell.
-// User-supplied names belong after "--" where the program accepts it.
+// User-supplied names belong after "--" where the program accepts it. Every member has
+// a default initializer so designated initializers can leave any of them out.
 struct Invocation {
-  std::vector<std::string> argv;
-  std::filesystem::path cwd;                                 // empty: the parent's
-  Stdio input = Stdio::null;                                 // capture: fed with `stdin_text`
+  std::vector<std::string> argv{};
+  std::filesystem::path cwd{};  // empty: the parent's
+  Stdio input = Stdio::null;    // capture: fed with `stdin_text`
   Stdio output = Stdio::capture;
   Stdio errors = Stdio::capture;
-  std::string stdin_text;                                    // written when input is capture
-  std::vector<std::pair<std::string, std::string>> env;      // set on top of the parent's
+  std::string stdin_text{};                                // written when input is capture
+  std::vector<std::pair<std::string, std::string>> env{};  // set on top of the parent's
 };
 
 // How a child ended: exactly one of exit_code and signal is set.
 struct ProcessResult {
-  std::optional<int> exit_code;
-  std::optional<int> signal;
+  std::optional<int> exit_code{};
+  std::optional<int> signal{};
   bool core_dumped = false;
-  std::string out;  // captured standard output
-  std::string err;  // captured standard error
+  std::string out{};          // captured standard output
+  std::string err{};          // captured standard error
   bool input_broken = false;  // the child closed standard input before taking all of stdin_text
   bool ok() const { return exit_code == 0; }
   // "exit status: N" or "signal: N (SIGNAME)" with " (core dumped)" when it applies.
