@@ -1,7 +1,35 @@
 #include "cli/run.hpp"
 
+#include <exception>
+#include <iostream>
+#include <variant>
+
+#include "cli/dispatch.hpp"
+#include "cli/grammar.hpp"
+#include "cli/report.hpp"
+#include "cli/startup.hpp"
+#include "cli/to_command.hpp"
+
 namespace kestl::cli {
 
-int run(int, char**) { return 0; }
+int run(int argc, char** argv) {
+  try {
+    decide_colour();
+    auto parsed = parse_command_line(argc, argv);
+    if (const int* status = std::get_if<int>(&parsed)) {
+      return *status;
+    }
+    const Result<void> result = dispatch(to_command(std::get<ParsedCommand>(parsed)));
+    if (!result) {
+      report_error(result.error());
+      return result.error().exit_status();
+    }
+    return 0;
+  } catch (const std::exception& e) {
+    // Our own code never throws; reaching this is a bug.
+    std::cerr << "Error: internal error: " << e.what() << "\n";
+    return 1;
+  }
+}
 
 }  // namespace kestl::cli

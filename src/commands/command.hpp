@@ -14,6 +14,7 @@ struct InitCommand {
   bool no_git = false;
   bool quiet = false;
   bool force = false;
+  bool operator==(const InitCommand&) const = default;
 };
 
 struct AddCommand {
@@ -23,6 +24,7 @@ struct AddCommand {
   bool nolink = false;
   bool quiet = false;
   bool force = false;
+  bool operator==(const AddCommand&) const = default;
 };
 
 // Shared shape of restore and unlink.
@@ -33,9 +35,14 @@ struct TargetsCommand {
   bool dry_run = false;
   bool quiet = false;
   bool force = false;
+  bool operator==(const TargetsCommand&) const = default;
 };
-struct RestoreCommand : TargetsCommand {};
-struct UnlinkCommand : TargetsCommand {};
+struct RestoreCommand : TargetsCommand {
+  bool operator==(const RestoreCommand&) const = default;
+};
+struct UnlinkCommand : TargetsCommand {
+  bool operator==(const UnlinkCommand&) const = default;
+};
 
 struct ListCommand {
   bool tree = false;
@@ -45,6 +52,7 @@ struct ListCommand {
   std::optional<std::string> import_file;
   bool less = false;
   std::optional<std::string> profile;
+  bool operator==(const ListCommand&) const = default;
 };
 
 struct ApplyCommand {
@@ -53,26 +61,33 @@ struct ApplyCommand {
   bool verbose = false;
   bool quiet = false;
   bool force = false;
+  bool operator==(const ApplyCommand&) const = default;
 };
 
 struct RepoCommand {
-  struct Path {};
+  struct Path {
+    bool operator==(const Path&) const = default;
+  };
   std::variant<Path> action;
+  bool operator==(const RepoCommand&) const = default;
 };
 
 struct CatCommand {
   std::optional<std::string> target;
   bool less = false;
   std::optional<std::string> profile;
+  bool operator==(const CatCommand&) const = default;
 };
 
 struct CleanCommand {
   bool dry_run = false;
   bool quiet = false;
+  bool operator==(const CleanCommand&) const = default;
 };
 
 struct CompletionsCommand {
   std::string shell;
+  bool operator==(const CompletionsCommand&) const = default;
 };
 
 struct StatusCommand {
@@ -81,37 +96,58 @@ struct StatusCommand {
   bool counter = false;
   bool less = false;
   std::optional<std::string> profile;
+  bool operator==(const StatusCommand&) const = default;
 };
 
-struct DoctorCommand {};
+struct DoctorCommand {
+  bool operator==(const DoctorCommand&) const = default;
+};
 
 struct EditCommand {
   std::optional<std::string> target;
   std::optional<std::string> profile;
+  bool operator==(const EditCommand&) const = default;
 };
 
 struct SecretCommand {
   struct Add {
     std::string file;
+    bool operator==(const Add&) const = default;
   };
   struct Rm {
     std::string file;
+    bool operator==(const Rm&) const = default;
   };
-  struct List {};
-  struct Encrypt {};
-  struct Decrypt {};
+  struct List {
+    bool operator==(const List&) const = default;
+  };
+  struct Encrypt {
+    bool operator==(const Encrypt&) const = default;
+  };
+  struct Decrypt {
+    bool operator==(const Decrypt&) const = default;
+  };
   std::variant<Add, Rm, List, Encrypt, Decrypt> action;
+  bool operator==(const SecretCommand&) const = default;
 };
 
 struct InfoCommand {
-  struct License {};
-  struct Credits {};
+  struct License {
+    bool operator==(const License&) const = default;
+  };
+  struct Credits {
+    bool operator==(const Credits&) const = default;
+  };
   std::variant<License, Credits> action;
+  bool operator==(const InfoCommand&) const = default;
 };
 
 struct GitCommand {
-  struct Status {};
+  struct Status {
+    bool operator==(const Status&) const = default;
+  };
   std::variant<Status> action;
+  bool operator==(const GitCommand&) const = default;
 };
 
 struct DelCommand {
@@ -122,12 +158,14 @@ struct DelCommand {
   bool quiet = false;
   bool force = false;
   bool purge = false;
+  bool operator==(const DelCommand&) const = default;
 };
 
 struct SyncCommand {
   bool dry_run = false;
   bool quiet = false;
   bool force = false;
+  bool operator==(const SyncCommand&) const = default;
 };
 
 struct ImportCommand {
@@ -136,6 +174,7 @@ struct ImportCommand {
   bool force = false;
   bool quiet = false;
   bool dry_run = false;
+  bool operator==(const ImportCommand&) const = default;
 };
 
 struct MvCommand {
@@ -143,102 +182,143 @@ struct MvCommand {
   std::optional<std::string> dest;
   bool dry_run = false;
   bool quiet = false;
+  bool operator==(const MvCommand&) const = default;
 };
 
 struct ExcludeCommand {
   struct Add {
     std::string pattern;
+    bool operator==(const Add&) const = default;
   };
   struct Rm {
     std::string pattern;
+    bool operator==(const Rm&) const = default;
   };
-  struct List {};
+  struct List {
+    bool operator==(const List&) const = default;
+  };
   std::variant<Add, Rm, List> action;
+  bool operator==(const ExcludeCommand&) const = default;
 };
 
-struct OpenCommand {};
-struct StatsCommand {};
+struct OpenCommand {
+  bool operator==(const OpenCommand&) const = default;
+};
+struct StatsCommand {
+  bool operator==(const StatsCommand&) const = default;
+};
 
 struct BackupCommand {
   std::optional<std::string> output;
+  bool operator==(const BackupCommand&) const = default;
 };
 
-struct SuggestCommand {};
+struct SuggestCommand {
+  bool operator==(const SuggestCommand&) const = default;
+};
 
 struct SnapshotCommand {
   std::optional<std::string> output;
+  bool operator==(const SnapshotCommand&) const = default;
 };
 
 struct SourcePathCommand {
   std::string target;
   std::optional<std::string> profile;
+  bool operator==(const SourcePathCommand&) const = default;
 };
 
 struct GroupCommand {
   struct Create {
     std::string name;
     std::vector<std::string> files;
+    bool operator==(const Create&) const = default;
   };
   struct Add {
     std::string name;
     std::vector<std::string> files;
+    bool operator==(const Add&) const = default;
   };
   struct Rm {
     std::string name;
     std::vector<std::string> files;
+    bool operator==(const Rm&) const = default;
   };
   struct Delete {
     std::string name;
+    bool operator==(const Delete&) const = default;
   };
   struct Rename {
     std::optional<std::string> from;
     std::optional<std::string> to;
+    bool operator==(const Rename&) const = default;
   };
-  struct List {};
+  struct List {
+    bool operator==(const List&) const = default;
+  };
   struct Apply {
     std::string name;
+    bool operator==(const Apply&) const = default;
   };
   struct Unlink {
     std::string name;
+    bool operator==(const Unlink&) const = default;
   };
   std::variant<Create, Add, Rm, Delete, Rename, List, Apply, Unlink> action;
+  bool operator==(const GroupCommand&) const = default;
 };
 
 struct ProfileCommand {
   struct Create {
     std::string name;
     std::optional<std::string> description;
+    bool operator==(const Create&) const = default;
   };
   // Shared shape of `profile add` (copy) and `profile mv` (move).
   struct Transfer {
     std::vector<std::string> files;
     std::string from;
     std::string to;
+    bool operator==(const Transfer&) const = default;
   };
-  struct Add : Transfer {};
-  struct Mv : Transfer {};
+  struct Add : Transfer {
+    bool operator==(const Add&) const = default;
+  };
+  struct Mv : Transfer {
+    bool operator==(const Mv&) const = default;
+  };
   struct Del {
     std::string name;
+    bool operator==(const Del&) const = default;
   };
   struct Rename {
     std::optional<std::string> from;
     std::optional<std::string> to;
     std::optional<std::string> description;
+    bool operator==(const Rename&) const = default;
   };
   struct List {
     bool long_view = false;
     bool less = false;
     std::optional<std::string> name;
+    bool operator==(const List&) const = default;
   };
   struct Set {
     std::string name;
+    bool operator==(const Set&) const = default;
   };
-  struct Unset {};
-  struct Current {};
+  struct Unset {
+    bool operator==(const Unset&) const = default;
+  };
+  struct Current {
+    bool operator==(const Current&) const = default;
+  };
   struct Migrate {
     bool dry_run = false;
+    bool operator==(const Migrate&) const = default;
   };
   std::variant<Create, Add, Mv, Del, Rename, List, Set, Unset, Current, Migrate> action;
+  bool operator==(const ProfileCommand&) const = default;
 };
 
 // Every command word, in the order help lists them.

@@ -1,5 +1,6 @@
 #include "repo/paths.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include "util/env.hpp"
@@ -79,7 +80,7 @@ bool is_inside_home(const stdfs::path& path, const stdfs::path& home) {
   return home_relative(path, home).has_value();
 }
 
-std::string canonical_profile_name(std::string_view name) {
+std::string storage_name(std::string_view name) {
   if (name == "no-profile" || name == "no profile" || name == "no_profile") {
     return "common";
   }
@@ -87,7 +88,7 @@ std::string canonical_profile_name(std::string_view name) {
 }
 
 stdfs::path storage_dir(const stdfs::path& root, std::string_view selector) {
-  const std::string name = canonical_profile_name(selector);
+  const std::string name = storage_name(selector);
   if (name == "default") {
     return root;
   }
@@ -95,6 +96,18 @@ stdfs::path storage_dir(const stdfs::path& root, std::string_view selector) {
     return root / "common";
   }
   return root / "profiles" / name;
+}
+
+int compare_paths(std::string_view a, std::string_view b) {
+  // A separator ends a component, so it must sort before every byte a name can hold.
+  const auto rank = [](char c) { return c == '/' ? 0 : static_cast<unsigned char>(c) + 1; };
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) {
+      return rank(a[i]) - rank(b[i]);
+    }
+  }
+  return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
 }  // namespace kestl::repo

@@ -25,11 +25,22 @@ std::optional<std::filesystem::path> home_relative(const std::filesystem::path& 
 // Whether home_relative finds `path` inside `home` (HOME itself counts as inside).
 bool is_inside_home(const std::filesystem::path& path, const std::filesystem::path& home);
 
-// "no-profile", "no profile" and "no_profile" become "common"; any other name is returned as is.
-std::string canonical_profile_name(std::string_view name);
+// The storage name of a profile name: "no-profile", "no profile" and "no_profile" become
+// "common"; any other name is returned as is.
+std::string storage_name(std::string_view name);
 
 // The directory that stores a selector's files: the root for "default", <root>/common for
 // "common" and its no-profile spellings, else <root>/profiles/<name>.
 std::filesystem::path storage_dir(const std::filesystem::path& root, std::string_view selector);
+
+// Orders paths component by component, each component compared as bytes, so "a/b" sorts
+// before "a.b" and ".config/a" before ".config-b". Negative, zero or positive like strcmp.
+// Expects paths without repeated or trailing separators.
+int compare_paths(std::string_view a, std::string_view b);
+
+// compare_paths(a, b) < 0, for sorting.
+inline bool path_less(const std::filesystem::path& a, const std::filesystem::path& b) {
+  return compare_paths(a.native(), b.native()) < 0;
+}
 
 }  // namespace kestl::repo

@@ -1,0 +1,77 @@
+# kestl: build, test and install. Every target installs missing Debian packages first.
+PREFIX ?= /usr/local
+BUILD ?= build
+ASAN_BUILD ?= build-asan
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+
+BUILD_PACKAGES := cmake ninja-build g++ git libcli11-dev libtomlplusplus-dev \
+                  nlohmann-json3-dev libexpected-dev libgtest-dev libgmock-dev
+TEST_PACKAGES := bash zsh fish elvish tmux less clang-format libglib2.0-bin
+SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+
+.PHONY: all deps test-deps build test asan demo install format format-check lint clean
+
+all: build
+
+# Installs only what is missing; prints nothing when everything is present.
+define install_missing
+	@missing=$$(for p in $(1); do \
+	  dpkg-query -W -f='$${Status}\n' "$$p" 2>/dev/null | grep -q '^install ok installed$$' || echo "$$p"; \
+	done); \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing:" $$missing; \
+	  $(SUDO) apt-get update -qq && \
+	  $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing >/dev/null; \
+	fi
+endef
+
+deps:
+	$(call install_missing,$(BUILD_PACKAGES))
+
+test-deps: deps
+	$(call install_missing,$(TEST_PACKAGES))
+
+build: deps
+	@cmake -S . -B $(BUILD) -G Ninja -DKESTL_TESTS=OFF >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+	@ln -sf $(BUILD)/compile_commands.json compile_commands.json
+
+test: test-deps
+	@cmake -S . -B $(BUILD) -G Ninja -DKESTL_TESTS=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+	@ln -sf $(BUILD)/compile_commands.json compile_commands.json
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+asan: test-deps
+	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DKESTL_TESTS=ON -DKESTL_SANITIZE=ON \
+	  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+	@cmake --build $(ASAN_BUILD) -j $(JOBS)
+	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:exitcode=86 \
+	  UBSAN_OPTIONS=print_stacktrace=1:exitcode=86 ctest --output-on-failure -j $(JOBS)
+
+demo: build
+	@bash tools/demo.sh "$(CURDIR)/$(BUILD)/kestl"
+
+install: build
+	install -Dm755 $(BUILD)/kestl $(DESTDIR)$(PREFIX)/bin/kestl
+	install -d $(DESTDIR)$(PREFIX)/share/bash-completion/completions \
+	  $(DESTDIR)$(PREFIX)/share/zsh/site-functions \
+	  $(DESTDIR)$(PREFIX)/share/fish/vendor_completions.d
+	$(BUILD)/kestl completions bash > $(DESTDIR)$(PREFIX)/share/bash-completion/completions/kestl
+	$(BUILD)/kestl completions zsh > $(DESTDIR)$(PREFIX)/share/zsh/site-functions/_kestl
+	$(BUILD)/kestl completions fish > $(DESTDIR)$(PREFIX)/share/fish/vendor_completions.d/kestl.fish
+	install -Dm644 LICENSE $(DESTDIR)$(PREFIX)/share/licenses/kestl/LICENSE
+
+SOURCES = $(shell git ls-files '*.cpp' '*.hpp')
+
+format: test-deps
+	@clang-format -i $(SOURCES)
+
+format-check: test-deps
+	@clang-format --dry-run --Werror $(SOURCES)
+
+lint: format-check
+	@tools/check_layers.sh
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD) compile_commands.json

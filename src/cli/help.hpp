@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+#include "cli/grammar.hpp"
+
+namespace kestl::cli {
+
+// The about text of the `help` sub-command every parent node has.
+inline constexpr const char* kHelpCommandAbout =
+    "Print this message or the help of the given subcommand(s)";
+
+// The usage line of `node`, e.g. "Usage: kestl profile add [OPTIONS] --to <TO> <FROM>".
+// `command_path` is the full command as typed ("kestl profile add").
+std::string render_usage(const CommandSpec& node, const std::string& command_path);
+
+// The whole help page of `node`: description, usage, commands, arguments, options
+// and the after-help text.
+std::string render_help(const CommandSpec& node, const std::string& command_path, bool is_root);
+
+}  // namespace kestl::cli

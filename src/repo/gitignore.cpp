@@ -1,0 +1,394 @@
+#include "repo/gitignore.hpp"
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+namespace kestl::repo {
+namespace {
+
+constexpr auto npos = std::string_view::npos;
+
+// Outcomes of one glob match. Both aborts are failures that no later start in the text can
+// turn into a match, so the callers stop trying further positions.
+enum class Wild { match, no_match, abort_all, abort_to_starstar };
+
+bool is_glob_special(unsigned char c) {
+  return c == '*' || c == '?' || c == '[' || c == '\\';
+}
+
+// The byte at `i`, or 0 past the end: patterns and file names never hold a NUL byte, so 0
+// serves as the end marker the glob grammar is written against.
+unsigned char at(std::string_view s, std::size_t i) {
+  return i < s.size() ? static_cast<unsigned char>(s[i]) : 0;
+}
+
+// Classes follow git's own ASCII-only table, not the C locale: bytes above 127 belong to none.
+std::optional<bool> in_named_class(std::string_view name, unsigned char c) {
+  const bool upper = c >= 'A' && c <= 'Z';
+  const bool lower = c >= 'a' && c <= 'z';
+  const bool digit = c >= '0' && c <= '9';
+  const bool graph = c >= 0x21 && c <= 0x7e;
+  if (name == "alnum") {
+    return upper || lower || digit;
+  }
+  if (name == "alpha") {
+    return upper || lower;
+  }
+  if (name == "blank") {
+    return c == ' ' || c == '\t';
+  }
+  if (name == "cntrl") {
+    return c < 0x20 || c == 0x7f;
+  }
+  if (name == "digit") {
+    return digit;
+  }
+  if (name == "graph") {
+    return graph;
+  }
+  if (name == "lower") {
+    return lower;
+  }
+  if (name == "print") {
+    return graph || c == ' ';
+  }
+  if (name == "punct") {
+    return graph && !upper && !lower && !digit;
+  }
+  if (name == "space") {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+  }
+  if (name == "upper") {
+    return upper;
+  }
+  if (name == "xdigit") {
+    return digit || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+  }
+  return std::nullopt;
+}
+
+struct ClassMatch {
+  std::size_t end;  // index of the closing "]"
+  bool member;      // whether the byte belongs to the class (negation applied)
+};
+
+// Matches `c` against the bracket expression opening at `open`. Nothing when the expression is
+// malformed (unterminated, unknown [:name:], a dangling escape); the grammar does not depend on
+// `c`, so a malformed expression fails for every byte.
+std::optional<ClassMatch> match_class(std::string_view pat, std::size_t open, unsigned char c) {
+  std::size_t p = open + 1;
+  unsigned char p_ch = at(pat, p);
+  const bool negated = p_ch == '!' || p_ch == '^';
+  if (negated) {
+    p_ch = at(pat, ++p);
+  }
+  unsigned char prev = 0;
+  bool matched = false;
+  // A "]" right after the opening (or its negation) is a member, hence the test at the bottom.
+  do {
+    if (p_ch == 0) {
+      return std::nullopt;
+    }
+    if (p_ch == '\\') {
+      p_ch = at(pat, ++p);
+      if (p_ch == 0) {
+        return std::nullopt;
+      }
+      matched = matched || c == p_ch;
+    } else if (p_ch == '-' && prev != 0 && at(pat, p + 1) != 0 && at(pat, p + 1) != ']') {
+      p_ch = at(pat, ++p);
+      if (p_ch == '\\') {
+        p_ch = at(pat, ++p);
+        if (p_ch == 0) {
+          return std::nullopt;
+        }
+      }
+      matched = matched || (c <= p_ch && c >= prev);
+      p_ch = 0;  // a range cannot be the start of another range
+    } else if (p_ch == '[' && at(pat, p + 1) == ':') {
+      const std::size_t name = p + 2;
+      const std::size_t close = pat.find(']', name);
+      if (close == npos) {
+        return std::nullopt;
+      }
+      if (close == name || pat[close - 1] != ':') {
+        // No ":]": the "[" is an ordinary member and the scan goes on at the ":".
+        matched = matched || c == '[';
+      } else {
+        const std::optional<bool> in = in_named_class(pat.substr(name, close - 1 - name), c);
+        if (!in) {
+          return std::nullopt;
+        }
+        matched = matched || *in;
+        p = close;
+        p_ch = 0;
+      }
+    } else {
+      matched = matched || c == p_ch;
+    }
+    prev = p_ch;
+    p_ch = at(pat, ++p);
+  } while (p_ch != ']');
+  return ClassMatch{p, matched != negated};
+}
+
+// Git's wildmatch with WM_PATHNAME: "*", "?" and classes never match "/", and "**" spans
+// directories only as a whole component ("**/x", "x/**", "a/**/b").
+Wild wildmatch(std::string_view pat, std::size_t p, std::string_view text, std::size_t t) {
+  for (; p < pat.size(); ++t, ++p) {
+    unsigned char p_ch = at(pat, p);
+    unsigned char t_ch = at(text, t);
+    if (t_ch == 0 && p_ch != '*') {
+      return Wild::abort_all;
+    }
+    switch (p_ch) {
+      case '\\':
+        p_ch = at(pat, ++p);
+        [[fallthrough]];
+      default:
+        if (t_ch != p_ch) {
+          return Wild::no_match;
+        }
+        continue;
+      case '?':
+        if (t_ch == '/') {
+          return Wild::no_match;
+        }
+        continue;
+      case '[': {
+        const std::optional<ClassMatch> cls = match_class(pat, p, t_ch);
+        if (!cls) {
+          return Wild::abort_all;
+        }
+        if (!cls->member || t_ch == '/') {
+          return Wild::no_match;
+        }
+        p = cls->end;
+        continue;
+      }
+      case '*':
+        break;
+    }
+
+    bool match_slash = false;
+    if (at(pat, ++p) == '*') {
+      const std::size_t first = p - 1;
+      while (at(pat, ++p) == '*') {
+      }
+      const bool starts_component = first == 0 || pat[first - 1] == '/';
+      const bool ends_component =
+          p == pat.size() || pat[p] == '/' || (pat[p] == '\\' && at(pat, p + 1) == '/');
+      if (starts_component && ends_component) {
+        // "**/" may also match no directory at all: "a/**/b" matches "a/b".
+        if (at(pat, p) == '/' && wildmatch(pat, p + 1, text, t) == Wild::match) {
+          return Wild::match;
+        }
+        match_slash = true;
+      }
+    }
+    if (p == pat.size()) {
+      return match_slash || text.find('/', t) == npos ? Wild::match : Wild::no_match;
+    }
+    if (!match_slash && pat[p] == '/') {
+      // A single "*" before "/" takes the rest of this component.
+      const std::size_t slash = text.find('/', t);
+      if (slash == npos) {
+        return Wild::no_match;
+      }
+      t = slash;
+      continue;
+    }
+    for (;;) {
+      if (t_ch == 0) {
+        break;
+      }
+      // Skip straight to the next occurrence of a literal that follows the star.
+      if (!is_glob_special(at(pat, p))) {
+        const unsigned char want = at(pat, p);
+        while ((t_ch = at(text, t)) != 0 && (match_slash || t_ch != '/') && t_ch != want) {
+          ++t;
+        }
+        if (t_ch != want) {
+          return Wild::no_match;
+        }
+      }
+      const Wild rest = wildmatch(pat, p, text, t);
+      if (rest != Wild::no_match) {
+        if (!match_slash || rest != Wild::abort_to_starstar) {
+          return rest;
+        }
+      } else if (!match_slash && t_ch == '/') {
+        return Wild::abort_to_starstar;
+      }
+      t_ch = at(text, ++t);
+    }
+    return Wild::abort_all;
+  }
+  return t < text.size() ? Wild::no_match : Wild::match;
+}
+
+std::size_t literal_prefix(std::string_view glob) {
+  std::size_t n = 0;
+  while (n < glob.size() && !is_glob_special(at(glob, n))) {
+    ++n;
+  }
+  return n;
+}
+
+// Trailing bytes of the last component that are plain literals. Every match ends with them; the
+// run stops at "/" because "**/" may match nothing.
+std::size_t literal_suffix(std::string_view glob) {
+  std::size_t n = 0;
+  while (n < glob.size()) {
+    const unsigned char c = at(glob, glob.size() - 1 - n);
+    if (is_glob_special(c) || c == ']' || c == '/') {
+      break;
+    }
+    ++n;
+  }
+  return n;
+}
+
+// Whether every escape and bracket expression is complete. A pattern failing this can never
+// match, so git in effect ignores it.
+bool is_well_formed(std::string_view glob) {
+  for (std::size_t i = 0; i < glob.size();) {
+    if (glob[i] == '\\') {
+      if (i + 1 == glob.size()) {
+        return false;
+      }
+      i += 2;
+    } else if (glob[i] == '[') {
+      const std::optional<ClassMatch> cls = match_class(glob, i, 'a');
+      if (!cls) {
+        return false;
+      }
+      i = cls->end + 1;
+    } else {
+      ++i;
+    }
+  }
+  return true;
+}
+
+// Git drops trailing spaces unless the last of them is escaped with a backslash.
+std::string_view trim_trailing_spaces(std::string_view line) {
+  std::optional<std::size_t> first_space;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == ' ') {
+      if (!first_space) {
+        first_space = i;
+      }
+      continue;
+    }
+    if (line[i] == '\\' && ++i == line.size()) {
+      return line;  // a dangling escape: nothing is trimmed
+    }
+    first_space.reset();
+  }
+  return line.substr(0, first_space.value_or(line.size()));
+}
+
+}  // namespace
+
+GitignoreMatcher GitignoreMatcher::from_text(std::string_view text) {
+  constexpr std::string_view bom = "\xEF\xBB\xBF";
+  if (text.starts_with(bom)) {
+    text.remove_prefix(bom.size());
+  }
+  GitignoreMatcher matcher;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == npos ? text.size() : end + 1);
+    if (line.ends_with('\r')) {
+      line.remove_suffix(1);
+    }
+    (void)matcher.add_line(line);
+  }
+  return matcher;
+}
+
+bool GitignoreMatcher::add_line(std::string_view line) {
+  const std::size_t line_number = ++lines_;
+  line = line.substr(0, line.find('\0'));
+  if (line.empty() || line.front() == '#') {
+    return false;
+  }
+  line = trim_trailing_spaces(line);
+  Pattern pattern;
+  pattern.line = line_number;
+  if (line.starts_with('!')) {
+    pattern.negated = true;
+    line.remove_prefix(1);
+  }
+  if (line.ends_with('/')) {
+    pattern.dir_only = true;
+    line.remove_suffix(1);
+  }
+  pattern.basename = line.find('/') == npos;
+  if (!pattern.basename && line.starts_with('/')) {
+    line.remove_prefix(1);
+  }
+  if (line.empty() || !is_well_formed(line)) {
+    return false;
+  }
+  pattern.glob = line;
+  pattern.prefix = literal_prefix(line);
+  pattern.suffix = literal_suffix(line);
+  pattern.ends_with =
+      pattern.basename && line.front() == '*' && literal_prefix(line.substr(1)) == line.size() - 1;
+  negations_ += pattern.negated ? 1 : 0;
+  patterns_.push_back(std::move(pattern));
+  return true;
+}
+
+bool GitignoreMatcher::matches(const Pattern& pattern, std::string_view path,
+                               std::string_view name) {
+  const std::string_view subject = pattern.basename ? name : path;
+  const std::string_view glob = pattern.glob;
+  if (pattern.prefix == glob.size()) {
+    return subject == glob;
+  }
+  if (pattern.ends_with) {
+    return subject.ends_with(glob.substr(1));
+  }
+  if (!subject.starts_with(glob.substr(0, pattern.prefix)) ||
+      !subject.ends_with(glob.substr(glob.size() - pattern.suffix))) {
+    return false;
+  }
+  // Git globs only what follows the literal prefix, so a "**" right after it counts as the
+  // start of a component: "foo**/bar" matches "foo/x/bar".
+  return wildmatch(glob.substr(pattern.prefix), 0, subject.substr(pattern.prefix), 0) ==
+         Wild::match;
+}
+
+IgnoreMatch GitignoreMatcher::match(std::string_view path, bool is_dir) const {
+  const std::size_t slash = path.rfind('/');
+  const std::string_view name = slash == npos ? path : path.substr(slash + 1);
+  for (auto it = patterns_.rbegin(); it != patterns_.rend(); ++it) {
+    if ((!it->dir_only || is_dir) && matches(*it, path, name)) {
+      return {it->negated ? Verdict::included : Verdict::ignored, it->line};
+    }
+  }
+  return {};
+}
+
+bool GitignoreMatcher::is_ignored(std::string_view path, bool is_dir) const {
+  for (;;) {
+    const Verdict verdict = match(path, is_dir).verdict;
+    if (verdict != Verdict::unmatched) {
+      return verdict == Verdict::ignored;
+    }
+    const std::size_t slash = path.rfind('/');
+    if (slash == npos) {
+      return false;
+    }
+    path = path.substr(0, slash);
+    is_dir = true;
+  }
+}
+
+}  // namespace kestl::repo

@@ -1,0 +1,1 @@
+#include "repo/profile_store.hpp"
