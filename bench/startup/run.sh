@@ -35,7 +35,7 @@ for args in "--version" "repo path"; do
   above=$(calc "($total - $baseline) * 1000 / $runs")
   ratio=$(calc "$total / $baseline")
   printf '%-22s %8.3f %9.3f ms  (%.1fx true)\n' "kestl $args" "$per_run" "$above" "$ratio"
-  if [[ $(calc "$above > $target_ms") != 0.000 ]]; then
+  if awk -v a="$above" -v t="$target_ms" 'BEGIN { exit !(a > t) }'; then
     echo "  above the target of ${target_ms} ms per run"
     status=1
   fi

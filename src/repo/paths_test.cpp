@@ -141,8 +141,27 @@ TEST(ProfileSelectors, NoProfileSpellingsMeanCommon) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.selector);
-    EXPECT_EQ(canonical_profile_name(c.selector), c.canonical);
+    EXPECT_EQ(storage_name(c.selector), c.canonical);
     EXPECT_EQ(storage_dir("/r", c.selector).native(), c.storage);
+  }
+}
+
+TEST(PathOrder, ComparesComponentByComponent) {
+  struct Case {
+    std::string a;
+    std::string b;
+    int sign;
+  };
+  const Case cases[] = {
+      {"a/b", "a.b", -1},      {".config/a", ".config-b", -1}, {"a", "a/b", -1},
+      {"a/b", "a/b", 0},       {"b", "a/z", 1},               {".bashrc", ".config/x", -1},
+      {"é/x", "z", 1},         {"", "a", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.a + " vs " + c.b);
+    const int r = compare_paths(c.a, c.b);
+    EXPECT_EQ((r > 0) - (r < 0), c.sign);
+    EXPECT_EQ(path_less(c.a, c.b), c.sign < 0);
   }
 }
 
