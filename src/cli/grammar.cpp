@@ -48,10 +48,32 @@ std::string reject_option_as_value(const std::string& value) {
   return {};
 }
 
+// Which commands the parser needs: only the named command's branch when the line
+// starts with a known command word, none for a lone help or version request, and
+// all of them otherwise (errors and `help` topics need the whole tree).
+std::optional<std::string> needed_branch(int argc, const char* const* argv) {
+  if (argc < 2) {
+    return std::nullopt;
+  }
+  const std::string word = argv[1];
+  if (argc == 2 && (word == "-h" || word == "--help" || word == "-V" || word == "--version")) {
+    return std::string();
+  }
+  for (const auto& sub : command_tree().subcommands) {
+    if (sub.name == word) {
+      return word;
+    }
+  }
+  return std::nullopt;
+}
+
 class Parser {
  public:
-  Parser() : app_(command_tree().about, command_tree().name) {
-    build(app_, command_tree(), command_tree().name);
+  // Building all of CLI11's tree costs more than the rest of a typical run, so only
+  // the branch the command line needs is built.
+  explicit Parser(const std::optional<std::string>& only)
+      : app_(command_tree().about, command_tree().name) {
+    build(app_, command_tree(), command_tree().name, only);
     app_.set_version_flag("-V,--version", std::string("kestl ") + program_version(),
                           "Print version");
   }
@@ -93,7 +115,10 @@ class Parser {
   }
 
  private:
-  void build(CLI::App& app, const CommandSpec& spec, const std::string& path) {
+  // Builds `spec` under `app`; `only` limits its sub-commands to the one named (none
+  // when empty); below that level everything is built.
+  void build(CLI::App& app, const CommandSpec& spec, const std::string& path,
+             const std::optional<std::string>& only = std::nullopt) {
     Node& node = nodes_[&app];
     node.spec = &spec;
     node.path = path;
@@ -110,19 +135,28 @@ class Parser {
       }
     }
     for (const auto& sub : spec.subcommands) {
+      if (only && sub.name != *only) {
+        continue;
+      }
       CLI::App* child = app.add_subcommand(sub.name, sub.about);
       build(*child, sub, path + " " + sub.name);
     }
     if (spec.has_help_subcommand()) {
-      CLI::App* help = app.add_subcommand("help", kHelpCommandAbout);
-      help->set_help_flag("-h,--help", "Print help");
-      Node& help_node = nodes_[help];
-      help_node.path = path + " help";
-      help_node.help_topic = &many_.emplace_back();
-      help->add_option("COMMAND", *help_node.help_topic, "Print help for the subcommand(s)")
-          ->expected(0, CLI::detail::expected_max_vector_size);
       app.require_subcommand(1);
+      if (!only) {
+        add_help_subcommand(app, path);
+      }
     }
+  }
+
+  void add_help_subcommand(CLI::App& app, const std::string& path) {
+    CLI::App* help = app.add_subcommand("help", kHelpCommandAbout);
+    help->set_help_flag("-h,--help", "Print help");
+    Node& help_node = nodes_[help];
+    help_node.path = path + " help";
+    help_node.help_topic = &many_.emplace_back();
+    help->add_option("COMMAND", *help_node.help_topic, "Print help for the subcommand(s)")
+        ->expected(0, CLI::detail::expected_max_vector_size);
   }
 
   CLI::Option* add_argument(CLI::App& app, const ArgSpec& arg) {
@@ -234,7 +268,7 @@ class Parser {
 }  // namespace
 
 std::variant<ParsedCommand, int> parse_command_line(int argc, const char* const* argv) {
-  Parser parser;
+  Parser parser(needed_branch(argc, argv));
   return parser.parse(argc, argv);
 }
 
