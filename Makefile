@@ -32,8 +32,8 @@ test-deps: deps
 	$(call install_missing,$(TEST_PACKAGES))
 
 build: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DKESTL_TESTS=OFF >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS)
+	@cmake -S . -B $(BUILD) -G Ninja >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target kestl
 	@ln -sf $(BUILD)/compile_commands.json compile_commands.json
 
 test: test-deps

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# A scripted tour of kestl in a throwaway HOME: nothing of the real HOME is touched.
+# Usage: tools/demo.sh path/to/kestl
+set -euo pipefail
+kestl=$(realpath "${1:?usage: tools/demo.sh path/to/kestl}")
+
+demo_root=$(mktemp -d)
+trap 'rm -rf -- "$demo_root"' EXIT
+export HOME="$demo_root/home"
+mkdir -p "$HOME"
+cd "$HOME"
+export GIT_CONFIG_GLOBAL="$demo_root/gitconfig" GIT_CONFIG_NOSYSTEM=1
+git config --global user.name "Kestl Demo"
+git config --global user.email "demo@example.com"
+git config --global init.defaultBranch main
+unset XDG_CONFIG_HOME
+
+# Shows a command as typed, then runs it; a failing step does not end the tour.
+step() {
+  printf '\n\033[1m$ kestl %s\033[0m\n' "$*"
+  "$kestl" "$@" || printf '(exit status %d)\n' "$?"
+}
+
+echo "Throwaway HOME: $HOME"
+step --version
+step init
+step repo path
+echo
+echo "config.toml:"
+cat "$HOME/.config/kestl/config.toml"
+step init --repo /tmp/elsewhere
+step repo --help
+printf '\n\033[1m$ kestl completions bash > kestl.bash\033[0m\n'
+"$kestl" completions bash >"$demo_root/kestl.bash"
+echo "$(wc -l <"$demo_root/kestl.bash") lines of bash completion; install with:"
+echo "  kestl completions bash >> ~/.bash_completion"
+step completions tcsh
+echo
+echo "Tour finished; the throwaway HOME is removed."
