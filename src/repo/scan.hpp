@@ -9,8 +9,14 @@
 namespace kestl::repo {
 
 // Every managed file of the repository at `root`, sorted by rel, then profile, then source
-// (paths component by component). A missing root gives an empty list. Fails only when the
-// ignore patterns cannot be compiled at all.
+// (paths component by component), with absolute sources. Symbolic links below the root are never
+// followed; a missing or unreadable root gives an empty list, unreadable entries and malformed
+// .kestlignore lines are skipped, so no error is returned today.
 Result<std::vector<ManagedFile>> scan_repository(const std::filesystem::path& root);
+
+// scan_repository with `workers` threads walking the tree (at least one) instead of one per
+// processor. Same result for any number.
+Result<std::vector<ManagedFile>> scan_repository(const std::filesystem::path& root,
+                                                 unsigned workers);
 
 }  // namespace kestl::repo
