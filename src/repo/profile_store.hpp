@@ -1,1 +1,60 @@
 #pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "repo/paths.hpp"
+#include "util/result.hpp"
+
+namespace kestl::repo {
+
+// One profile of the store.
+struct ProfileDef {
+  std::optional<std::string> description;
+  bool operator==(const ProfileDef&) const = default;
+};
+
+// The document <root>/.kestl/profiles.json: the known profiles and the active one. `active` may
+// name a profile the map lacks; readers use it as it is.
+struct Profiles {
+  std::optional<std::string> active;
+  // Keyed by the exact name; kept sorted by bytes so that saved files are stable.
+  std::map<std::string, ProfileDef> profiles;
+  bool operator==(const Profiles&) const = default;
+};
+
+// The profile store of the repository at `root`. A missing (or unqueryable) file is the empty
+// document. Fails with "Failed to read profiles file" (also for bytes that are not UTF-8) or
+// "Failed to parse profiles file" (with line and column). Creates <root>/.kestl on the way.
+Result<Profiles> load_profiles(const std::filesystem::path& root);
+
+// Replaces the store with `profiles`, atomically: two-space indentation, "active" then
+// "profiles", "description": null when absent, no final newline. Fails with the plain error when
+// .kestl cannot be created, "Failed to serialize profiles" when a text is not UTF-8, and "Failed
+// to write profiles file" otherwise.
+Result<void> save_profiles(const std::filesystem::path& root, const Profiles& profiles);
+
+// Succeeds for a name that is one UTF-8 path component without surrounding Unicode whitespace
+// ("no-profile" and its spellings pass); else "Invalid profile name '{name}'. Use a single name
+// without path separators."
+Result<void> validate_profile_name(std::string_view name);
+
+// validate_profile_name, then refuses "common", "default", "no profile", "no-profile" and
+// "no_profile" with "'{name}' is a reserved name and cannot be used for a profile."
+Result<void> check_new_profile_name(std::string_view name);
+
+// The storage directory of a profile name: the root for "default", <root>/common for "common" and
+// its no-profile spellings, else <root>/profiles/<name>. Creates nothing.
+inline std::filesystem::path profile_storage_root(const std::filesystem::path& root,
+                                                  std::string_view name) {
+  return storage_dir(root, name);
+}
+
+// `rel` as the user sees it inside the repository: alone for "default", under "no-profile/" for
+// the shared storage, else under "profiles/<name>/".
+std::string profile_display_path(std::string_view name, const std::filesystem::path& rel);
+
+}  // namespace kestl::repo

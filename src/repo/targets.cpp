@@ -1,1 +1,432 @@
 #include "repo/targets.hpp"
+
+#include <algorithm>
+#include <set>
+#include <system_error>
+#include <utility>
+
+#include "repo/paths.hpp"
+#include "repo/profile_store.hpp"
+#include "repo/scan.hpp"
+#include "util/env.hpp"
+#include "util/fs.hpp"
+#include "util/text.hpp"
+
+namespace kestl::repo {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+// Whether a metadata query that follows links finds a regular file.
+bool is_file(const stdfs::path& path) {
+  std::error_code ec;
+  return stdfs::is_regular_file(path, ec);
+}
+
+// The name components: no root, "." or "..".
+std::vector<stdfs::path> names_of(const stdfs::path& path) {
+  std::vector<stdfs::path> names;
+  for (const stdfs::path& part : path) {
+    if (!part.has_root_directory() && !part.empty() && part != "." && part != "..") {
+      names.push_back(part);
+    }
+  }
+  return names;
+}
+
+// A repository path's storage, from its leading names: "common" (or a no-profile spelling)
+// followed by something, or "profiles/<name>" followed by something.
+struct StoragePath {
+  std::string storage;
+  stdfs::path rel;
+};
+
+std::optional<StoragePath> split_storage(const stdfs::path& path) {
+  const std::vector<stdfs::path> names = names_of(path);
+  std::size_t skip = 0;
+  std::string storage;
+  if (names.size() >= 2 && storage_name(names[0].native()) == "common") {
+    skip = 1;
+    storage = "common";
+  } else if (names.size() >= 3 && names[0] == "profiles") {
+    skip = 2;
+    storage = storage_name(names[1].native());
+  } else {
+    return std::nullopt;
+  }
+  stdfs::path rel;
+  for (auto name = names.begin() + static_cast<std::ptrdiff_t>(skip); name != names.end(); ++name) {
+    rel /= *name;
+  }
+  return StoragePath{std::move(storage), std::move(rel)};
+}
+
+// The texts that do not depend on the current directory, resolved; nothing for the rest.
+std::optional<stdfs::path> anchored_path(std::string_view text, const stdfs::path& home) {
+  // What follows the prefix always stays under HOME, as a shell reads "~//etc".
+  auto under_home = [&home](std::string_view rest) {
+    return normalize_path(home / stdfs::path(std::string(rest)).relative_path());
+  };
+  if (text == "~" || text == "$HOME") {
+    return normalize_path(home);
+  }
+  if (text.starts_with("~/")) {
+    while (text.starts_with("~/")) {
+      text.remove_prefix(2);
+    }
+    return under_home(text);
+  }
+  if (text.starts_with("$HOME/")) {
+    return under_home(text.substr(6));
+  }
+  if (text.starts_with('/')) {
+    return normalize_path(std::string(text));
+  }
+  return std::nullopt;
+}
+
+bool is_below(const stdfs::path& file, const stdfs::path& dir) {
+  auto part = file.begin();
+  for (const stdfs::path& name : dir) {
+    if (part == file.end() || *part != name) {
+      return false;
+    }
+    ++part;
+  }
+  return true;
+}
+
+// The profile store and the scan, each read at most once per resolution and only when a step
+// needs it, so that a broken store does not matter to a resolution that never looks at it.
+class RepositoryState {
+ public:
+  explicit RepositoryState(const Repo& repo) : repo_(repo) {}
+
+  Result<const Profiles*> profiles() {
+    if (!profiles_) {
+      KESTL_TRY_ASSIGN(profiles_, load_profiles(repo_.root));
+    }
+    return &*profiles_;
+  }
+
+  Result<const std::vector<ManagedFile>*> files() {
+    if (!files_) {
+      KESTL_TRY_ASSIGN(files_, scan_repository(repo_.root));
+    }
+    return &*files_;
+  }
+
+ private:
+  const Repo& repo_;
+  std::optional<Profiles> profiles_;
+  std::optional<std::vector<ManagedFile>> files_;
+};
+
+// The root is the legacy storage, but it also holds the repository's own files (.git,
+// .kestl, .gitignore, the storages themselves). A file there counts only when the scan reports
+// it under this rel; otherwise "del .git/config" typed in HOME would reach the repository's
+// own configuration.
+Result<bool> is_legacy_file(RepositoryState& state, const stdfs::path& rel,
+                            const stdfs::path& source) {
+  KESTL_TRY_ASSIGN(const auto* files, state.files());
+  return std::any_of(files->begin(), files->end(), [&](const ManagedFile& file) {
+    return file.source == source && file.rel == rel;
+  });
+}
+
+// The storage a source from source_for lies in, named as the scan names it.
+std::string storage_of(const stdfs::path& root, const stdfs::path& source) {
+  const std::vector<stdfs::path> names = names_of(home_relative(source, root).value_or(source));
+  if (names.size() >= 2 && names[0] == "common") {
+    return "common";
+  }
+  if (names.size() >= 3 && names[0] == "profiles") {
+    return names[1].string();
+  }
+  return "default";
+}
+
+// `rel` in the given storage: the file, nothing when it is a directory there (the caller goes
+// on), else the not-found error.
+Result<std::optional<ManagedFile>> file_in_storage(const Repo& repo, RepositoryState& state,
+                                                   const std::string& storage,
+                                                   const stdfs::path& rel) {
+  stdfs::path source = storage_dir(repo.root, storage) / rel;
+  if (storage == "common" && !fs::exists(source)) {
+    // profiles/common is where older versions kept the shared files.
+    if (stdfs::path older = repo.root / "profiles/common" / rel; fs::exists(older)) {
+      source = std::move(older);
+    }
+  }
+  bool found = is_file(source);
+  if (found && storage == "default") {
+    KESTL_TRY_ASSIGN(found, is_legacy_file(state, rel, source));
+  }
+  if (found) {
+    return ManagedFile{storage, rel, source};
+  }
+  if (fs::is_directory(source)) {
+    return std::nullopt;
+  }
+  return Error("File '" + rel.string() + "' not found in profile '" + storage + "'.");
+}
+
+// The variant of `rel` that the active profile uses, when it is a file.
+Result<std::optional<ManagedFile>> effective_file(const Repo& repo, RepositoryState& state,
+                                                  const stdfs::path& rel) {
+  KESTL_TRY_ASSIGN(const Profiles* store, state.profiles());
+  const stdfs::path source = source_for(repo.root, store->active, rel);
+  if (!is_file(source)) {
+    return std::nullopt;
+  }
+  if (source == repo.root / rel) {  // source_for found no storage and fell back to the root
+    KESTL_TRY_ASSIGN(const bool legacy, is_legacy_file(state, rel, source));
+    if (!legacy) {
+      return std::nullopt;
+    }
+  }
+  return ManagedFile{storage_of(repo.root, source), rel, source};
+}
+
+// The storages that hold `rel` ("common" shown as "no-profile"), sorted and joined with ", ".
+Result<std::string> storages_holding(RepositoryState& state, const stdfs::path& rel) {
+  KESTL_TRY_ASSIGN(const auto* files, state.files());
+  std::set<std::string> names;
+  for (const ManagedFile& file : *files) {
+    if (file.rel == rel) {
+      names.insert(file.profile == "common" ? "no-profile" : file.profile);
+    }
+  }
+  std::string joined;
+  for (const std::string& name : names) {
+    joined += (joined.empty() ? "" : ", ") + name;
+  }
+  return joined;
+}
+
+// The managed files below any candidate: in the scope's storage, or the effective variants.
+Result<std::vector<ManagedFile>> files_below(const Repo& repo, RepositoryState& state,
+                                             const std::vector<stdfs::path>& candidates,
+                                             const std::optional<std::string>& scope) {
+  KESTL_TRY_ASSIGN(const auto* files, state.files());
+  std::vector<ManagedFile> kept;
+  for (const ManagedFile& file : *files) {
+    const bool below = std::any_of(candidates.begin(), candidates.end(),
+                                   [&](const stdfs::path& dir) { return is_below(file.rel, dir); });
+    if (below && (!scope || file.profile == *scope)) {
+      kept.push_back(file);
+    }
+  }
+  if (scope) {
+    return kept;
+  }
+  KESTL_TRY_ASSIGN(const Profiles* store, state.profiles());
+  return effective_variants(repo.root, store->active, kept);
+}
+
+// What a target text means as a HOME path, and the storage it implies when it is written as a
+// repository path.
+struct HomeText {
+  std::string text;
+  std::optional<std::string> scope;
+};
+
+HomeText home_text_of(const stdfs::path& root, std::string_view target) {
+  std::string text(target);
+  if (target.starts_with('/')) {
+    const auto inside = home_relative(text, root);
+    if (!inside) {
+      return {std::move(text), std::nullopt};
+    }
+    text = inside->string();
+  }
+  if (auto split = split_storage(normalize_path(text))) {
+    return {split->rel.string(), std::move(split->storage)};
+  }
+  return {std::move(text), std::nullopt};
+}
+
+}  // namespace
+
+std::optional<stdfs::path> current_dir_in_home(const stdfs::path& home) {
+  const auto cwd = env::current_dir();
+  if (!cwd) {
+    return std::nullopt;
+  }
+  if (is_inside_home(*cwd, home)) {
+    return cwd;
+  }
+  // HOME may be reached through a symbolic link while the current directory is its real path.
+  std::error_code ec;
+  const stdfs::path real_cwd = stdfs::canonical(*cwd, ec);
+  if (ec) {
+    return std::nullopt;
+  }
+  const stdfs::path real_home = stdfs::canonical(home, ec);
+  if (ec) {
+    return std::nullopt;
+  }
+  const auto rest = home_relative(real_cwd, real_home);
+  if (!rest) {
+    return std::nullopt;
+  }
+  return rest->empty() ? home : home / *rest;
+}
+
+stdfs::path resolve_user_path(std::string_view text, const stdfs::path& home) {
+  if (auto anchored = anchored_path(text, home)) {
+    return std::move(*anchored);
+  }
+  const stdfs::path typed{std::string(text)};
+  const auto here = current_dir_in_home(home);
+  if (here && (text.starts_with("./") || text.starts_with("../") || fs::exists(*here / typed))) {
+    return normalize_path(*here / typed);
+  }
+  return normalize_path(home / typed);
+}
+
+Result<std::vector<stdfs::path>> home_candidates(const stdfs::path& home, std::string_view text) {
+  std::vector<stdfs::path> rels;
+  auto add = [&rels](const std::optional<stdfs::path>& rel) -> Result<void> {
+    if (!rel) {
+      return Error("prefix not found");
+    }
+    if (std::find(rels.begin(), rels.end(), *rel) == rels.end()) {
+      rels.push_back(*rel);
+    }
+    return {};
+  };
+  KESTL_TRY(add(home_relative(resolve_user_path(text, home), home)));
+  if (!anchored_path(text, home)) {
+    const stdfs::path typed{std::string(text)};
+    if (const auto here = current_dir_in_home(home)) {
+      KESTL_TRY(add(home_relative(*here / typed, home)));
+    }
+    // Read under HOME, a ".." can climb out of it even though the readings above stay inside
+    // ("../x" typed in ~/.config). Such a reading names nothing here and is left out, rather
+    // than kept as a rel with ".." that would reach outside the storages.
+    if (auto rel = home_relative(home / typed, home)) {
+      KESTL_TRY(add(rel));
+    }
+  }
+  return rels;
+}
+
+stdfs::path split_repository_path(const stdfs::path& root, const stdfs::path& path) {
+  const stdfs::path rest = home_relative(path, root).value_or(normalize_path(path));
+  if (auto split = split_storage(rest)) {
+    return std::move(split->rel);
+  }
+  return rest;
+}
+
+Result<TargetResolution> resolve_target(const Repo& repo, std::optional<std::string_view> target,
+                                        std::optional<std::string_view> profile) {
+  if (!target) {
+    return TargetResolution{TargetResolution::NoTarget{}};
+  }
+  RepositoryState state(repo);
+  std::optional<std::string> scope;
+  if (profile) {
+    KESTL_TRY(validate_profile_name(*profile));
+    std::string name = storage_name(*profile);
+    if (name != "default" && name != "common") {
+      KESTL_TRY_ASSIGN(const Profiles* store, state.profiles());
+      if (!store->profiles.contains(name)) {
+        return Error("Profile '" + name + "' not found.");
+      }
+    }
+    scope = std::move(name);
+  }
+  HomeText home_text = home_text_of(repo.root, *target);
+  KESTL_TRY_ASSIGN(const auto candidates, home_candidates(repo.home, home_text.text));
+  if (!scope) {
+    scope = std::move(home_text.scope);
+  }
+
+  std::optional<std::string> ambiguity;
+  for (const stdfs::path& rel : candidates) {
+    if (scope) {
+      KESTL_TRY_ASSIGN(auto file, file_in_storage(repo, state, *scope, rel));
+      if (file) {
+        return TargetResolution{TargetResolution::File{std::move(*file)}};
+      }
+      continue;
+    }
+    KESTL_TRY_ASSIGN(auto file, effective_file(repo, state, rel));
+    if (file) {
+      return TargetResolution{TargetResolution::File{std::move(*file)}};
+    }
+    KESTL_TRY_ASSIGN(const std::string holders, storages_holding(state, rel));
+    if (!holders.empty() && !ambiguity) {
+      ambiguity = "File '" + rel.string() + "' is ambiguous \u2014 exists in profiles: " + holders;
+    }
+  }
+
+  KESTL_TRY_ASSIGN(auto below, files_below(repo, state, candidates, scope));
+  if (!below.empty()) {
+    return TargetResolution{
+        TargetResolution::Directory{text::to_utf8_lossy(home_text.text), std::move(below)}};
+  }
+  if (ambiguity) {
+    KESTL_TRY_ASSIGN(const Profiles* store, state.profiles());
+    const std::string hint =
+        store->active ? "Active profile is '" + *store->active +
+                            "'. Use --profile <name>, or run `kestl profile set <name>` before."
+                      : "No profile is active. Use --profile <name>, or run `kestl profile set "
+                        "<name>` first.";
+    return Error(*ambiguity + ". " + hint);
+  }
+  return Error("Target is not managed: " + candidates.front().string());
+}
+
+Result<std::vector<TargetResolution>> resolve_targets(const Repo& repo,
+                                                      const std::vector<std::string>& targets,
+                                                      std::optional<std::string_view> profile) {
+  std::vector<TargetResolution> resolutions;
+  resolutions.reserve(targets.size());
+  for (const std::string& target : targets) {
+    KESTL_TRY_ASSIGN(auto resolution, resolve_target(repo, target, profile));
+    resolutions.push_back(std::move(resolution));
+  }
+  return resolutions;
+}
+
+std::vector<ManagedFile> effective_variants(const stdfs::path& root,
+                                            std::optional<std::string_view> active,
+                                            const std::vector<ManagedFile>& files) {
+  std::vector<ManagedFile> kept;
+  for (const ManagedFile& file : files) {
+    if (file.source == source_for(root, active, file.rel)) {
+      kept.push_back(file);
+    }
+  }
+  return kept;
+}
+
+Result<std::vector<ManagedFile>> effective_files(const Repo& repo) {
+  KESTL_TRY_ASSIGN(const Profiles store, load_profiles(repo.root));
+  KESTL_TRY_ASSIGN(const auto files, scan_repository(repo.root));
+  // The scan is ordered by rel already, and the reduction keeps that order.
+  return effective_variants(repo.root, store.active, files);
+}
+
+Result<std::vector<RepositoryFile>> repository_files(const Repo& repo) {
+  KESTL_TRY_ASSIGN(auto files, scan_repository(repo.root));
+  std::vector<RepositoryFile> listed;
+  listed.reserve(files.size());
+  for (ManagedFile& file : files) {
+    stdfs::path repo_rel = home_relative(file.source, repo.root).value_or(file.source);
+    listed.push_back(RepositoryFile{std::move(file), std::move(repo_rel)});
+  }
+  std::stable_sort(listed.begin(), listed.end(),
+                   [](const RepositoryFile& a, const RepositoryFile& b) {
+                     if (a.file.profile != b.file.profile) {
+                       return a.file.profile < b.file.profile;
+                     }
+                     return path_less(a.repo_rel, b.repo_rel);
+                   });
+  return listed;
+}
+
+}  // namespace kestl::repo

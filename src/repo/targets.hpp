@@ -1,1 +1,94 @@
 #pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "repo/managed_file.hpp"
+#include "repo/repo.hpp"
+#include "util/result.hpp"
+
+namespace kestl::repo {
+
+// What one user-given target stands for.
+struct TargetResolution {
+  // No target text was given; the caller decides what to do.
+  struct NoTarget {
+    bool operator==(const NoTarget&) const = default;
+  };
+  // One managed file; its profile is the storage it was found in.
+  struct File {
+    ManagedFile file;
+    bool operator==(const File&) const = default;
+  };
+  // A directory: the managed files below it (never none), ordered by rel, and the target text
+  // it was resolved from as valid UTF-8.
+  struct Directory {
+    std::string label;
+    std::vector<ManagedFile> files;
+    bool operator==(const Directory&) const = default;
+  };
+  std::variant<NoTarget, File, Directory> outcome;
+  bool operator==(const TargetResolution&) const = default;
+};
+
+// A managed file with its source relative to the repository root (the source itself when the
+// root does not contain it).
+struct RepositoryFile {
+  ManagedFile file;
+  std::filesystem::path repo_rel;
+  bool operator==(const RepositoryFile&) const = default;
+};
+
+// The current directory as a path under `home`: as it is when HOME is a prefix of it, else
+// rebuilt under `home` when the two only meet once symbolic links are resolved; else nothing.
+std::optional<std::filesystem::path> current_dir_in_home(const std::filesystem::path& home);
+
+// A typed path as an absolute normalised path: "~", "$HOME" and "~/…" (any number of leading
+// "~/"), "$HOME/…" under HOME; absolute paths as they are; other texts under the current
+// directory when it lies in HOME and the text starts with "./" or "../" or names something
+// there, else under HOME.
+std::filesystem::path resolve_user_path(std::string_view text, const std::filesystem::path& home);
+
+// The HOME-relative paths a typed text may mean, best first and without repeats: the
+// resolve_user_path reading, then for relative texts the reading under a current directory in
+// HOME and the reading under HOME. Fails with "prefix not found" when a reading other than the
+// last falls outside HOME; the last one is only dropped then. Results never hold "..".
+Result<std::vector<std::filesystem::path>> home_candidates(const std::filesystem::path& home,
+                                                           std::string_view text);
+
+// A repository path reduced to the HOME-relative part: `path` without the root, then without
+// "common/" (or a no-profile spelling) or "profiles/<name>/" when something follows; normalised.
+std::filesystem::path split_repository_path(const std::filesystem::path& root,
+                                            const std::filesystem::path& path);
+
+// Resolves a target text (a HOME path, a repository path or a directory) with an optional
+// --profile value to managed files. Reads the profile store and scans only when a step needs
+// them; never changes anything. Errors: an invalid or unknown profile, "prefix not found",
+// "File '{rel}' not found in profile '{profile}'.", the ambiguity message, "Target is not
+// managed: {path}", and store or scan errors unchanged.
+Result<TargetResolution> resolve_target(const Repo& repo, std::optional<std::string_view> target,
+                                        std::optional<std::string_view> profile);
+
+// resolve_target for each target in order with the same profile value, or the first error.
+Result<std::vector<TargetResolution>> resolve_targets(const Repo& repo,
+                                                      const std::vector<std::string>& targets,
+                                                      std::optional<std::string_view> profile);
+
+// Of `files` (in scan order), for each rel only the variant source_for picks under `active`;
+// a rel whose pick is none of them is left out. Keeps the order.
+std::vector<ManagedFile> effective_variants(const std::filesystem::path& root,
+                                            std::optional<std::string_view> active,
+                                            const std::vector<ManagedFile>& files);
+
+// The files the active profile uses, one per rel, ordered by rel; store and scan errors are
+// returned unchanged.
+Result<std::vector<ManagedFile>> effective_files(const Repo& repo);
+
+// Every managed file with its repo_rel, ordered by profile (bytes), then repo_rel.
+Result<std::vector<RepositoryFile>> repository_files(const Repo& repo);
+
+}  // namespace kestl::repo
