@@ -1,0 +1,104 @@
+#include <filesystem>
+#include <string>
+
+#include "commands/handlers.hpp"
+#include "git/runner.hpp"
+#include "repo/config.hpp"
+#include "repo/paths.hpp"
+#include "ui/paint.hpp"
+#include "ui/print.hpp"
+#include "util/env.hpp"
+#include "util/fs.hpp"
+
+namespace kestl::commands {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+// "Updated" in yellow for something that was there already, else "Created" in green.
+std::string created_or_updated(bool existed) {
+  return existed ? ui::paint("Updated", ui::k_yellow) : ui::paint("Created", ui::k_green);
+}
+
+// The repository location: --repo expanded, else HOME/.dotfiles.
+Result<stdfs::path> repository_path(const InitCommand& command, const stdfs::path& home) {
+  if (!command.repo) {
+    return home / ".dotfiles";
+  }
+  stdfs::path path = repo::expand_path(*command.repo);
+  if (!path.is_absolute()) {
+    // expand_path falls back to "." when the current directory is gone; say why instead.
+    std::error_code ec;
+    const stdfs::path cwd = stdfs::current_path(ec);
+    if (ec) {
+      return Error(ec.message());
+    }
+    path = repo::normalize_path(cwd / path);
+  }
+  return path;
+}
+
+}  // namespace
+
+Result<void> run_init(const InitCommand& command) {
+  const auto home = env::home_dir();
+  if (!home) {
+    return Error("Cannot find home directory");
+  }
+  KESTL_TRY_ASSIGN(const stdfs::path repo_path, repository_path(command, *home));
+  const auto rel = repo::home_relative(repo_path, *home);
+  if (rel && rel->empty()) {
+    return Error(
+        "Repository cannot be the HOME directory.\n"
+        "Please specify a subdirectory (e.g. ~/.dotfiles)");
+  }
+  if (!rel) {
+    return Error("Repository must be inside your HOME directory.\nHOME: " + home->string() +
+                 "\nREPO: " + repo_path.string() + "\nHint: use something like ~/.dotfiles");
+  }
+
+  const bool repo_existed = fs::exists(repo_path);
+  KESTL_TRY(fs::create_directories(repo_path));
+  const stdfs::path config_file = repo::config_path();
+  const bool config_existed = fs::exists(config_file);
+  if (config_existed && !command.force && !command.quiet) {
+    ui::print_info("Kestl is already initialized. Refreshing git configuration.");
+  }
+  if (!command.quiet) {
+    ui::print_success(created_or_updated(repo_existed) + " repo at " + repo_path.string());
+  }
+
+  const std::string repo_text = "~/" + rel->string();
+  const bool git_found = git::git_available();
+  repo::Config config;
+  if (config_existed) {
+    KESTL_TRY_ASSIGN(config, repo::load_config());
+  }
+  config.core.repo = repo_text;
+  config.git.available = git_found;
+  KESTL_TRY(repo::save_config(config));
+  if (!command.quiet) {
+    ui::print_success(created_or_updated(config_existed) + " config at " + config_file.string());
+  }
+
+  if (!command.no_git && git_found && config.git.enable.value_or(true)) {
+    if (!git::is_git_repository(repo_path)) {
+      if (const auto initialised = git::git_init(repo_path); initialised) {
+        ui::print_success("Initialized git repository");
+      } else {
+        ui::print_warning("Could not initialize git: " + initialised.error().message());
+      }
+    }
+  } else if (!git_found && !command.quiet) {
+    ui::print_info(
+        "Git was not found in PATH. You can run `kestl` again after installing git to enable "
+        "repository integration.");
+  }
+
+  if (!command.quiet) {
+    ui::print_info("Kestl initialized. Run `kestl add <file>` to start managing files.");
+  }
+  return {};
+}
+
+}  // namespace kestl::commands

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string_view>
+
+#include "repo/config.hpp"
+#include "repo/repo.hpp"
+
+namespace kestl::git {
+
+// Put in front of every automatic commit message.
+inline constexpr std::string_view k_commit_prefix = "kestl: ";
+
+// Whether the configuration allows the automatic commit: auto_commit and available are true and
+// enable is absent or true.
+bool auto_commit_enabled(const repo::Config& config);
+
+// Commits the whole repository as "kestl: {message}" when auto_commit_enabled allows it and
+// something changed. Never fails: a failure is printed as the warning
+// "Automatic commit failed: {error}" (the error's message without causes).
+void auto_commit(const repo::Repo& repo, std::string_view message);
+
+// auto_commit, except that nothing at all happens when `dry_run` is set.
+void auto_commit_unless_dry_run(const repo::Repo& repo, std::string_view message, bool dry_run);
+
+}  // namespace kestl::git

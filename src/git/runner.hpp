@@ -1,0 +1,60 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "util/process.hpp"
+#include "util/result.hpp"
+
+namespace kestl::git {
+
+// The plain form: "git" followed by `args`, run in `root`. Standard input is /dev/null and
+// both output streams are captured; callers may change any member before running it.
+process::Invocation plain_invocation(const std::filesystem::path& root,
+                                     std::vector<std::string> args);
+
+// The scoped form: "git", "--git-dir=<root>/.git", "--work-tree=<root>", then `args`, run in
+// this process's own working directory. Streams as for plain_invocation.
+process::Invocation scoped_invocation(const std::filesystem::path& root,
+                                      std::vector<std::string> args);
+
+// Runs git in the plain form. With `output` capture (the default) standard input is /dev/null
+// and standard output and error are collected; with inherit all three are the terminal's; with
+// null all three go to /dev/null. Fails only when git cannot be started (the OS error text).
+Result<process::ProcessResult> run_plain(const std::filesystem::path& root,
+                                         std::vector<std::string> args,
+                                         process::Stdio output = process::Stdio::capture);
+
+// Runs git in the scoped form; streams and failure as for run_plain.
+Result<process::ProcessResult> run_scoped(const std::filesystem::path& root,
+                                          std::vector<std::string> args,
+                                          process::Stdio output = process::Stdio::capture);
+
+// Success when git exited with status 0; otherwise "{operation} failed: {stderr}", git's
+// standard error decoded as lossy UTF-8 and kept untrimmed (empty when it wrote nothing).
+Result<void> require_success(const process::ProcessResult& result, std::string_view operation);
+
+// Whether "which git" starts and exits with status 0. Never fails.
+bool git_available();
+
+// Whether <root>/.git exists, following symbolic links. Never fails.
+bool is_git_repository(const std::filesystem::path& root);
+
+// "git init" in `root`; fails with "git init failed: {stderr}".
+Result<void> git_init(const std::filesystem::path& root);
+
+// "git add -A" in `root`; fails with "git add failed: {stderr}".
+Result<void> git_add_all(const std::filesystem::path& root);
+
+// "git commit -m <message>" in `root`, the message passed unchanged; fails with
+// "git commit failed: {stderr}".
+Result<void> git_commit(const std::filesystem::path& root, std::string_view message);
+
+// Stages everything and commits it with `message` when something is staged. Does nothing in a
+// directory without .git. Fails with the failing step's message ("git add failed: …",
+// "git diff --cached failed: …", "git commit failed: …").
+Result<void> commit_all(const std::filesystem::path& root, std::string_view message);
+
+}  // namespace kestl::git

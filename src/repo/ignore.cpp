@@ -1,0 +1,116 @@
+#include "repo/ignore.hpp"
+
+#include "util/fs.hpp"
+#include "util/text.hpp"
+
+namespace kestl::repo {
+
+namespace stdfs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view k_read_failed = "Failed to read .kestlignore";
+constexpr std::string_view k_write_failed = "Failed to write .kestlignore";
+
+Result<std::string> read_ignore_file(const stdfs::path& file) {
+  return with_context(fs::read_file(file), std::string(k_read_failed));
+}
+
+Result<void> write_ignore_file(const stdfs::path& file, std::string_view content) {
+  return with_context(fs::write_atomic(file, content), std::string(k_write_failed));
+}
+
+}  // namespace
+
+stdfs::path ignore_file_path(const stdfs::path& root) {
+  return root / ".kestlignore";
+}
+
+std::vector<std::string_view> split_lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    if (end == std::string_view::npos) {
+      lines.push_back(text);
+      break;
+    }
+    std::string_view line = text.substr(0, end);
+    if (line.ends_with('\r')) {
+      line.remove_suffix(1);
+    }
+    lines.push_back(line);
+    text.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
+Result<void> add_ignore_pattern(const stdfs::path& root, std::string_view pattern) {
+  const std::string_view wanted = text::trim(pattern);
+  if (wanted.empty()) {
+    return Error("Pattern cannot be empty");
+  }
+  const stdfs::path file = ignore_file_path(root);
+  std::string content;
+  if (fs::exists(file)) {
+    KESTL_TRY_ASSIGN(content, read_ignore_file(file));
+  }
+  for (const std::string_view line : split_lines(content)) {
+    if (text::trim(line) == wanted) {
+      return {};
+    }
+  }
+  if (!content.empty() && !content.ends_with('\n')) {
+    content += '\n';
+  }
+  content += wanted;
+  content += '\n';
+  return write_ignore_file(file, content);
+}
+
+Result<void> remove_ignore_pattern(const stdfs::path& root, std::string_view pattern) {
+  const stdfs::path file = ignore_file_path(root);
+  if (!fs::exists(file)) {
+    return Error(".kestlignore does not exist");
+  }
+  KESTL_TRY_ASSIGN(const std::string content, read_ignore_file(file));
+  const std::string_view unwanted = text::trim(pattern);
+  std::string kept;
+  bool any_kept = false;
+  for (const std::string_view line : split_lines(content)) {
+    if (text::trim(line) != unwanted) {
+      if (any_kept) {
+        kept += '\n';
+      }
+      kept += line;
+      any_kept = true;
+    }
+  }
+  // Comparing with the trimmed whole file, not counting removed lines, is how "nothing was
+  // removed" is decided; a file that only differs in its surrounding blank lines or line
+  // endings is rewritten even when no line matched.
+  if (kept == text::trim(content)) {
+    return Error("Pattern '" + std::string(unwanted) + "' not found in .kestlignore");
+  }
+  if (any_kept) {
+    kept += '\n';
+  }
+  return write_ignore_file(file, kept);
+}
+
+Result<std::vector<std::string>> list_ignore_patterns(const stdfs::path& root) {
+  const stdfs::path file = ignore_file_path(root);
+  std::vector<std::string> patterns;
+  if (!fs::exists(file)) {
+    return patterns;
+  }
+  KESTL_TRY_ASSIGN(const std::string content, read_ignore_file(file));
+  for (const std::string_view line : split_lines(content)) {
+    const std::string_view pattern = text::trim(line);
+    if (!pattern.empty() && !pattern.starts_with('#')) {
+      patterns.emplace_back(pattern);
+    }
+  }
+  return patterns;
+}
+
+}  // namespace kestl::repo

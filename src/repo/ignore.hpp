@@ -1,0 +1,36 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "util/result.hpp"
+
+// The .kestlignore pattern store: adding, removing and listing lines. Matching paths against
+// the patterns is the business of repo/gitignore.hpp.
+namespace kestl::repo {
+
+// <root>/.kestlignore.
+std::filesystem::path ignore_file_path(const std::filesystem::path& root);
+
+// Appends the trimmed pattern as a line of its own unless a line already equals it once trimmed
+// (then nothing is written). Creates the file when missing; the file is replaced atomically.
+// Fails with "Pattern cannot be empty", or "Failed to read .kestlignore" / "Failed to write
+// .kestlignore" with the OS error as cause.
+Result<void> add_ignore_pattern(const std::filesystem::path& root, std::string_view pattern);
+
+// Removes every line equal to the trimmed pattern once trimmed, keeping the other lines
+// unchanged. Fails with ".kestlignore does not exist", "Pattern '{pattern}' not found in
+// .kestlignore" (the trimmed pattern), or the read and write errors of add_ignore_pattern.
+Result<void> remove_ignore_pattern(const std::filesystem::path& root, std::string_view pattern);
+
+// The patterns in file order, each trimmed, without blank lines and "#" comments. A missing
+// file gives none. Fails with "Failed to read .kestlignore" and the OS error as cause.
+Result<std::vector<std::string>> list_ignore_patterns(const std::filesystem::path& root);
+
+// The text's lines: split at each "\n", a "\r" just before it dropped, no empty last line after
+// a final "\n". Pure.
+std::vector<std::string_view> split_lines(std::string_view text);
+
+}  // namespace kestl::repo
