@@ -163,11 +163,11 @@ Option help_option(std::string short_name, std::string long_name, std::string_vi
   return option;
 }
 
-// The ids of the arguments of `spec` that conflict with `arg`, whichever side declared
+// The ids of the arguments of `node_spec` that conflict with `arg`, whichever side declared
 // the conflict.
-std::vector<std::string> conflicts_of(const CommandSpec& spec, const ArgSpec& arg) {
+std::vector<std::string> conflicts_of(const CommandSpec& node_spec, const ArgSpec& arg) {
   std::vector<std::string> out = arg.conflicts;
-  for (const ArgSpec& other : spec.args) {
+  for (const ArgSpec& other : node_spec.args) {
     const bool names_arg = std::find(other.conflicts.begin(), other.conflicts.end(), arg.id()) !=
                            other.conflicts.end();
     if (names_arg && std::find(out.begin(), out.end(), other.id()) == out.end()) {
@@ -177,22 +177,22 @@ std::vector<std::string> conflicts_of(const CommandSpec& spec, const ArgSpec& ar
   return out;
 }
 
-void flatten(const CommandSpec& spec, std::vector<std::string> path, std::vector<Node>& out) {
+void flatten(const CommandSpec& node_spec, std::vector<std::string> path, std::vector<Node>& out) {
   const bool is_root = path.empty();
-  path.push_back(spec.name);
+  path.push_back(node_spec.name);
 
   Node node;
   node.path = path;
-  for (const ArgSpec& arg : spec.args) {
+  for (const ArgSpec& arg : node_spec.args) {
     if (arg.kind == ArgKind::positional) {
       Positional positional;
       positional.id = arg.id();
       positional.name = arg.value_name;
       positional.required = arg.required;
       positional.multiple = arg.multiple;
-      positional.excludes = conflicts_of(spec, arg);
+      positional.excludes = conflicts_of(node_spec, arg);
       // The generator knows which shells it serves, so `completions` offers them.
-      if (path.size() == 2 && spec.name == "completions") {
+      if (path.size() == 2 && node_spec.name == "completions") {
         for (const std::string_view shell : kShells) {
           positional.words.push_back({std::string(shell), ""});
         }
@@ -208,25 +208,25 @@ void flatten(const CommandSpec& spec, std::vector<std::string> path, std::vector
     option.value_name = option.takes_value ? arg.value_name : "";
     option.help = one_line(arg.help);
     option.multiple = option.takes_value && arg.multiple;
-    option.excludes = conflicts_of(spec, arg);
+    option.excludes = conflicts_of(node_spec, arg);
     node.options.push_back(std::move(option));
   }
   node.options.push_back(help_option("-h", "--help", kHelpText));
   if (is_root) {
     node.options.push_back(help_option("-V", "--version", kVersionText));
   }
-  for (const CommandSpec& sub : spec.subcommands) {
+  for (const CommandSpec& sub : node_spec.subcommands) {
     node.subcommands.push_back({sub.name, one_line(sub.about)});
   }
-  if (spec.has_help_subcommand()) {
+  if (node_spec.has_help_subcommand()) {
     node.subcommands.push_back({"help", std::string(kHelpCommandText)});
   }
   out.push_back(node);
 
-  for (const CommandSpec& sub : spec.subcommands) {
+  for (const CommandSpec& sub : node_spec.subcommands) {
     flatten(sub, path, out);
   }
-  if (spec.has_help_subcommand()) {
+  if (node_spec.has_help_subcommand()) {
     Node help;
     help.path = path;
     help.path.push_back("help");
@@ -432,7 +432,7 @@ std::string bash_script(const std::vector<Node>& nodes) {
 // ---------------------------------------------------------------------------------------
 // zsh
 
-// Text inside an _arguments spec: '[', ']' and ':' end fields, and a backslash quotes
+// Text inside an _arguments node_spec: '[', ']' and ':' end fields, and a backslash quotes
 // the next character. (In a _describe entry "name:description" a backslash quotes in
 // both parts, and only the name ends at ':'.)
 std::string zsh_spec_text(std::string_view text) {
@@ -542,8 +542,8 @@ std::string zsh_script(const std::vector<Node>& nodes) {
     o << "\n" << fn << "() {\n";
     if (node.subcommands.empty()) {
       o << "  _arguments -s -S :";
-      for (const std::string& spec : specs) {
-        o << " \\\n    " << sh_quote(spec);
+      for (const std::string& node_spec : specs) {
+        o << " \\\n    " << sh_quote(node_spec);
       }
       o << "\n}\n";
       continue;
@@ -551,8 +551,8 @@ std::string zsh_script(const std::vector<Node>& nodes) {
     o << "  local curcontext=\"$curcontext\" state state_descr line ret=1\n"
       << "  local -A opt_args\n"
       << "  _arguments -C -s -S :";
-    for (const std::string& spec : specs) {
-      o << " \\\n    " << sh_quote(spec);
+    for (const std::string& node_spec : specs) {
+      o << " \\\n    " << sh_quote(node_spec);
     }
     o << " \\\n    " << sh_quote(":command:" + fn + "_commands") << " \\\n    "
       << sh_quote("*::arg:->args") << " && ret=0\n"

@@ -33,7 +33,7 @@ constexpr int kUsageStatus = 2;
 
 // One CLI11 node and the grammar node it was built from.
 struct Node {
-  const CommandSpec* spec = nullptr;  // nullptr for a `help` sub-command
+  const CommandSpec* node_spec = nullptr;  // nullptr for a `help` sub-command
   std::string path;                   // "kestl profile add"
   std::vector<std::pair<const ArgSpec*, CLI::Option*>> options;
   std::vector<std::string>* help_topic = nullptr;  // the `help` sub-command's words
@@ -92,8 +92,8 @@ class Parser {
       return 0;
     } catch (const CLI::RequiredError& e) {
       const CLI::App* node = deepest();
-      const bool needs_subcommand = node_of(node).spec != nullptr &&
-                                    node_of(node).spec->has_help_subcommand() &&
+      const bool needs_subcommand = node_of(node).node_spec != nullptr &&
+                                    node_of(node).node_spec->has_help_subcommand() &&
                                     node->get_subcommands().empty();
       if (needs_subcommand && !node->remaining().empty()) {
         return usage_error(node, "unrecognized subcommand '" + node->remaining().front() + "'");
@@ -115,33 +115,33 @@ class Parser {
   }
 
  private:
-  // Builds `spec` under `app`; `only` limits its sub-commands to the one named (none
+  // Builds `node_spec` under `app`; `only` limits its sub-commands to the one named (none
   // when empty); below that level everything is built.
-  void build(CLI::App& app, const CommandSpec& spec, const std::string& path,
+  void build(CLI::App& app, const CommandSpec& node_spec, const std::string& path,
              const std::optional<std::string>& only = std::nullopt) {
     Node& node = nodes_[&app];
-    node.spec = &spec;
+    node.node_spec = &node_spec;
     node.path = path;
     app.set_help_flag("-h,--help", "Print help");
     std::map<std::string, CLI::Option*> by_id;
-    for (const auto& arg : spec.args) {
+    for (const auto& arg : node_spec.args) {
       CLI::Option* option = add_argument(app, arg);
       node.options.emplace_back(&arg, option);
       by_id[arg.id()] = option;
     }
-    for (const auto& arg : spec.args) {
+    for (const auto& arg : node_spec.args) {
       for (const auto& other : arg.conflicts) {
         by_id.at(arg.id())->excludes(by_id.at(other));
       }
     }
-    for (const auto& sub : spec.subcommands) {
+    for (const auto& sub : node_spec.subcommands) {
       if (only && sub.name != *only) {
         continue;
       }
       CLI::App* child = app.add_subcommand(sub.name, sub.about);
       build(*child, sub, path + " " + sub.name);
     }
-    if (spec.has_help_subcommand()) {
+    if (node_spec.has_help_subcommand()) {
       app.require_subcommand(1);
       if (!only) {
         add_help_subcommand(app, path);
@@ -203,19 +203,19 @@ class Parser {
 
   std::string help_of(const CLI::App* app) const {
     const Node& node = node_of(app);
-    if (node.spec == nullptr) {  // help of the `help` sub-command itself
+    if (node.node_spec == nullptr) {  // help of the `help` sub-command itself
       return std::string(kHelpCommandAbout) + "\n\nUsage: " + node.path +
              " [COMMAND]...\n\nArguments:\n  [COMMAND]...  Print help for the subcommand(s)\n\n"
              "Options:\n  -h, --help  Print help\n";
     }
-    return render_help(*node.spec, node.path, app == &app_);
+    return render_help(*node.node_spec, node.path, app == &app_);
   }
 
   int usage_error(const CLI::App* app, const std::string& message) const {
     const Node& node = node_of(app);
     std::cerr << "error: " << message << "\n\n";
-    if (node.spec != nullptr) {
-      std::cerr << render_usage(*node.spec, node.path) << "\n\n";
+    if (node.node_spec != nullptr) {
+      std::cerr << render_usage(*node.node_spec, node.path) << "\n\n";
     }
     std::cerr << "For more information, try '--help'.\n";
     return kUsageStatus;

@@ -56,28 +56,28 @@ ArgSpec skip_prompts() {
 
 CommandSpec command(std::string name, std::string about, std::vector<ArgSpec> args,
                     std::string after_help) {
-  CommandSpec spec;
-  spec.name = std::move(name);
-  spec.about = std::move(about);
-  spec.args = std::move(args);
-  spec.after_help = std::move(after_help);
-  return spec;
+  CommandSpec node_spec;
+  node_spec.name = std::move(name);
+  node_spec.about = std::move(about);
+  node_spec.args = std::move(args);
+  node_spec.after_help = std::move(after_help);
+  return node_spec;
 }
 
 CommandSpec parent(std::string name, std::string about, std::vector<CommandSpec> subcommands,
                    std::string after_help) {
-  CommandSpec spec = command(std::move(name), std::move(about), {}, std::move(after_help));
-  spec.subcommands = std::move(subcommands);
-  return spec;
+  CommandSpec node_spec = command(std::move(name), std::move(about), {}, std::move(after_help));
+  node_spec.subcommands = std::move(subcommands);
+  return node_spec;
 }
 
 CommandSpec leaf(std::string name, std::string about, std::vector<ArgSpec> args = {}) {
   return command(std::move(name), std::move(about), std::move(args), "");
 }
 
-CommandSpec with_long_about(CommandSpec spec, std::string long_about) {
-  spec.long_about = std::move(long_about);
-  return spec;
+CommandSpec with_long_about(CommandSpec node_spec, std::string long_about) {
+  node_spec.long_about = std::move(long_about);
+  return node_spec;
 }
 
 CommandSpec init_command() {
