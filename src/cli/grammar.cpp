@@ -34,7 +34,7 @@ constexpr int kUsageStatus = 2;
 // One CLI11 node and the grammar node it was built from.
 struct Node {
   const CommandSpec* node_spec = nullptr;  // nullptr for a `help` sub-command
-  std::string path;                   // "kestl profile add"
+  std::string path;                        // "kestl profile add"
   std::vector<std::pair<const ArgSpec*, CLI::Option*>> options;
   std::vector<std::string>* help_topic = nullptr;  // the `help` sub-command's words
 };

@@ -153,9 +153,8 @@ TEST(PathOrder, ComparesComponentByComponent) {
     int sign;
   };
   const Case cases[] = {
-      {"a/b", "a.b", -1},      {".config/a", ".config-b", -1}, {"a", "a/b", -1},
-      {"a/b", "a/b", 0},       {"b", "a/z", 1},               {".bashrc", ".config/x", -1},
-      {"é/x", "z", 1},         {"", "a", -1},
+      {"a/b", "a.b", -1}, {".config/a", ".config-b", -1}, {"a", "a/b", -1}, {"a/b", "a/b", 0},
+      {"b", "a/z", 1},    {".bashrc", ".config/x", -1},   {"é/x", "z", 1},  {"", "a", -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.a + " vs " + c.b);

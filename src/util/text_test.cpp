@@ -16,10 +16,12 @@ TEST(Utf8, ValidityAndLossyReplacementFollowMaximalSubparts) {
       {"plain", true, "plain"},
       {"\xC3\xA9t\xC3\xA9", true, "\xC3\xA9t\xC3\xA9"},
       {"\xF0\x9F\x98\x80", true, "\xF0\x9F\x98\x80"},
-      {"a\xFF" "b", false, "a" + fffd + "b"},
-      {"\xC0\xAF", false, fffd + fffd},              // overlong
-      {"\xED\xA0\x80", false, fffd + fffd + fffd},  // surrogate
-      {"\xF0\x9F\x98", false, fffd},                 // truncated at the end
+      {"a\xFF"
+       "b",
+       false, "a" + fffd + "b"},
+      {"\xC0\xAF", false, fffd + fffd},                        // overlong
+      {"\xED\xA0\x80", false, fffd + fffd + fffd},             // surrogate
+      {"\xF0\x9F\x98", false, fffd},                           // truncated at the end
       {"\xF4\x90\x80\x80", false, fffd + fffd + fffd + fffd},  // past U+10FFFF
   };
   for (const auto& c : cases) {
