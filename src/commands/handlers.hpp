@@ -8,7 +8,15 @@
 namespace kestl::commands {
 
 Result<void> run_init(const InitCommand& command);
+Result<void> run_add(const repo::Repo& repo, const AddCommand& command);
+Result<void> run_restore(const repo::Repo& repo, const RestoreCommand& command);
+Result<void> run_unlink(const repo::Repo& repo, const UnlinkCommand& command);
+Result<void> run_apply(const repo::Repo& repo, const ApplyCommand& command);
 Result<void> run_repo(const repo::Repo& repo, const RepoCommand& command);
+Result<void> run_clean(const repo::Repo& repo, const CleanCommand& command);
+Result<void> run_status(const repo::Repo& repo, const StatusCommand& command);
+Result<void> run_del(const repo::Repo& repo, const DelCommand& command);
+Result<void> run_mv(const repo::Repo& repo, const MvCommand& command);
 Result<void> run_exclude(const repo::Repo& repo, const ExcludeCommand& command);
 Result<void> run_source_path(const repo::Repo& repo, const SourcePathCommand& command);
 
