@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstddef>
@@ -66,8 +67,7 @@ bool is_housekeeping(std::string_view name) {
   const bool temporary = dot != std::string_view::npos && dot != 0 &&
                          (equals_ignoring_case(name.substr(dot + 1), "tmp") ||
                           equals_ignoring_case(name.substr(dot + 1), "swp"));
-  // Names that are not UTF-8 only get the "~" test; validating every name would cost more
-  // than the two rules that need it.
+  // These two rules hold for UTF-8 names only; validating last keeps it off the common path.
   return (name.starts_with("._") || temporary) && text::is_valid_utf8(name);
 }
 
@@ -80,6 +80,15 @@ enum class Area : std::uint8_t {
   legacy,    // any other directory below the root
 };
 
+// Whether a file in a directory of `area` lies in a storage: loose files in profiles/ do not,
+// nor do root files named like a storage directory.
+bool in_storage(Area area, std::string_view name) {
+  if (area == Area::profiles) {
+    return false;
+  }
+  return area != Area::root || (name != k_common && name != k_profiles);
+}
+
 // A directory waiting to be read.
 struct Dir {
   std::string path;         // relative to the root, "/"-separated; empty for the root
@@ -88,33 +97,129 @@ struct Dir {
   bool ignored = false;  // the verdict of the nearest level above with a matching pattern
 };
 
+// One reported file, kept compact until the result is sorted: ManagedFile's paths are costly
+// to build, so they are made once, in the final order.
+struct Entry {
+  std::size_t offset = 0;     // of the file's path relative to the root, in Found::paths
+  std::uint32_t size = 0;     // of that path
+  std::uint32_t storage = 0;  // length of its storage prefix; the rest is rel
+};
+
+// The profile of a file from its path and storage prefix length: no prefix for root files,
+// "common/" for common, and "profiles/<name>/" (at least 11 bytes) for a profile.
+std::string_view profile_of(std::string_view path, std::size_t storage) {
+  if (storage == 0) {
+    return "default";
+  }
+  if (storage == k_common.size() + 1) {
+    return k_common;
+  }
+  return path.substr(k_profiles.size() + 1, storage - k_profiles.size() - 2);
+}
+
+// Reported files: their paths back to back and where each one lies, in sorted runs.
+class Found {
+ public:
+  std::string_view path(const Entry& entry) const {
+    return std::string_view(paths_).substr(entry.offset, entry.size);
+  }
+  const std::vector<Entry>& entries() const { return entries_; }
+
+  void add(std::string_view path, std::size_t storage) {
+    entries_.push_back(Entry{paths_.size(), static_cast<std::uint32_t>(path.size()),
+                             static_cast<std::uint32_t>(storage)});
+    paths_ += path;
+  }
+
+  void sort() { std::sort(entries_.begin(), entries_.end(), order()); }
+
+  // Appends the other's entries, sorted, as one run.
+  void append_run(Found&& other) {
+    for (Entry& entry : other.entries_) {
+      entry.offset += paths_.size();
+    }
+    paths_ += other.paths_;
+    entries_.insert(entries_.end(), other.entries_.begin(), other.entries_.end());
+    run_ends_.push_back(entries_.size());
+  }
+
+  // Merges neighbouring runs until one sorted list is left.
+  void merge_runs() {
+    while (run_ends_.size() > 1) {
+      std::vector<std::size_t> merged;
+      for (std::size_t i = 0; i < run_ends_.size(); i += 2) {
+        if (i + 1 < run_ends_.size()) {
+          const auto at = [&](std::size_t index) {
+            return entries_.begin() + static_cast<std::ptrdiff_t>(index);
+          };
+          std::inplace_merge(at(i == 0 ? 0 : run_ends_[i - 1]), at(run_ends_[i]),
+                             at(run_ends_[i + 1]), order());
+        }
+        merged.push_back(run_ends_[std::min(i + 1, run_ends_.size() - 1)]);
+      }
+      run_ends_ = std::move(merged);
+    }
+  }
+
+ private:
+  // By rel, then profile, then path, all paths component by component. Comparing the paths
+  // relative to the root orders the sources alike, as they share the root.
+  bool less(const Entry& a, const Entry& b) const {
+    const std::string_view path_a = path(a);
+    const std::string_view path_b = path(b);
+    if (const int by_rel = compare_paths(path_a.substr(a.storage), path_b.substr(b.storage));
+        by_rel != 0) {
+      return by_rel < 0;
+    }
+    if (const int by_profile = profile_of(path_a, a.storage).compare(profile_of(path_b, b.storage));
+        by_profile != 0) {
+      return by_profile < 0;
+    }
+    return compare_paths(path_a, path_b) < 0;
+  }
+
+  struct Order {
+    const Found* found;
+    bool operator()(const Entry& a, const Entry& b) const { return found->less(a, b); }
+  };
+  Order order() const { return Order{this}; }
+
+  std::string paths_;
+  std::vector<Entry> entries_;
+  std::vector<std::size_t> run_ends_;
+};
+
+// Runs `task` on the calling thread and on workers - 1 more threads, and waits for all.
+template <class Task>
+void run_on_threads(unsigned workers, const Task& task) {
+  std::vector<std::jthread> threads;
+  for (unsigned i = 1; i < workers; ++i) {
+    try {
+      threads.emplace_back(task);
+    } catch (const std::system_error&) {
+      break;  // fewer threads only make the work slower
+    }
+  }
+  task();
+}
+
 // The parallel walk: workers take directories from a shared stack and push the
 // subdirectories they find; the walk ends when the stack is empty and nobody is reading.
 class Walk {
  public:
-  Walk(int root_fd, std::string source_prefix, const GitignoreMatcher& matcher)
-      : root_fd_(root_fd), source_prefix_(std::move(source_prefix)), matcher_(matcher) {
+  Walk(int root_fd, const GitignoreMatcher& matcher) : root_fd_(root_fd), matcher_(matcher) {
     stack_.push_back(Dir{});
     pending_ = 1;
   }
 
-  std::vector<ManagedFile> run(unsigned workers) {
-    std::vector<std::jthread> threads;
-    for (unsigned i = 1; i < workers; ++i) {
-      try {
-        threads.emplace_back([this] { work(); });
-      } catch (const std::system_error&) {
-        break;  // fewer threads only make the walk slower
-      }
-    }
-    work();
-    threads.clear();
+  Found run(unsigned workers) {
+    run_on_threads(workers, [this] { work(); });
     return std::move(found_);
   }
 
  private:
   void work() {
-    std::vector<ManagedFile> found;
+    Found found;
     std::vector<Dir> subdirs;
     std::vector<char> buffer(32768);
     std::unique_lock lock(mutex_);
@@ -138,12 +243,15 @@ class Walk {
       }
       subdirs.clear();
     }
-    found_.insert(found_.end(), std::make_move_iterator(found.begin()),
-                  std::make_move_iterator(found.end()));
+    lock.unlock();
+    // Sorting here spreads the work over the workers; the caller merges the runs.
+    found.sort();
+    lock.lock();
+    found_.append_run(std::move(found));
   }
 
   void read_dir(const Dir& dir, std::vector<char>& buffer, std::vector<Dir>& subdirs,
-                std::vector<ManagedFile>& found) const {
+                Found& found) const {
     // O_NOFOLLOW because the entry may have been replaced by a link since it was listed.
     const ScopedFd fd(::openat(root_fd_, dir.path.empty() ? "." : dir.path.c_str(),
                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -175,10 +283,10 @@ class Walk {
   }
 
   void visit(const Dir& dir, int dir_fd, const char* c_name, unsigned char type,
-             const std::string& path, std::vector<Dir>& subdirs,
-             std::vector<ManagedFile>& found) const {
+             const std::string& path, std::vector<Dir>& subdirs, Found& found) const {
     const std::string_view name(c_name);
-    if (name == "." || name == ".." || name == ".git" || name == ".github") {
+    // ".kestl" is a housekeeping name too, so as a file it would not be reported either.
+    if (name == "." || name == ".." || name == ".git" || name == ".github" || name == ".kestl") {
       return;
     }
     if (type == DT_UNKNOWN) {
@@ -195,9 +303,6 @@ class Walk {
     }
     bool reportable = true;
     if (is_housekeeping(name)) {
-      if (is_dir && name == ".kestl") {
-        return;
-      }
       reportable = (name == ".gitignore" || name == ".kestlignore") &&
                    (dir.area == Area::common || dir.area == Area::profile);
     }
@@ -213,8 +318,8 @@ class Walk {
       if (!ignored || matcher_.has_negations()) {
         subdirs.push_back(subdir(dir, name, path, ignored));
       }
-    } else if (reportable && !ignored) {
-      report(dir, name, path, found);
+    } else if (reportable && !ignored && in_storage(dir.area, name)) {
+      found.add(path, dir.storage);
     }
   }
 
@@ -242,41 +347,14 @@ class Walk {
     return dir;
   }
 
-  void report(const Dir& dir, std::string_view name, const std::string& path,
-              std::vector<ManagedFile>& found) const {
-    std::string profile;
-    switch (dir.area) {
-      case Area::root:
-        if (name == k_common || name == k_profiles) {
-          return;
-        }
-        profile = "default";
-        break;
-      case Area::common:
-        profile = k_common;
-        break;
-      case Area::profiles:
-        return;
-      case Area::profile:
-        profile = path.substr(k_profiles.size() + 1, dir.storage - k_profiles.size() - 2);
-        break;
-      case Area::legacy:
-        profile = "default";
-        break;
-    }
-    found.push_back(ManagedFile{std::move(profile), stdfs::path(path.substr(dir.storage)),
-                                stdfs::path(source_prefix_ + path)});
-  }
-
   const int root_fd_;
-  const std::string source_prefix_;  // the absolute root with a trailing "/"
   const GitignoreMatcher& matcher_;
 
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::vector<Dir> stack_;          // last in, first out keeps the stack short
-  std::size_t pending_ = 0;         // directories on the stack or being read
-  std::vector<ManagedFile> found_;  // every worker's files, appended once per worker
+  std::vector<Dir> stack_;   // last in, first out keeps the stack short
+  std::size_t pending_ = 0;  // directories on the stack or being read
+  Found found_;              // every worker's files, appended once per worker
 };
 
 // The patterns of <root>/.kestlignore; none when it is missing or cannot be read. Anything but
@@ -303,14 +381,29 @@ GitignoreMatcher read_ignore_patterns(int root_fd) {
   }
 }
 
-bool scan_order(const ManagedFile& a, const ManagedFile& b) {
-  if (const int by_rel = compare_paths(a.rel.native(), b.rel.native()); by_rel != 0) {
-    return by_rel < 0;
-  }
-  if (const int by_profile = a.profile.compare(b.profile); by_profile != 0) {
-    return by_profile < 0;
-  }
-  return compare_paths(a.source.native(), b.source.native()) < 0;
+// The ManagedFile values of the sorted entries, built in chunks shared by the workers.
+std::vector<ManagedFile> managed_files(const Found& found, const std::string& source_prefix,
+                                       unsigned workers) {
+  constexpr std::size_t k_chunk = 1024;
+  std::vector<ManagedFile> files(found.entries().size());
+  std::atomic<std::size_t> next{0};
+  const auto chunks = static_cast<unsigned>((files.size() + k_chunk - 1) / k_chunk);
+  run_on_threads(std::min(workers, chunks), [&] {
+    for (std::size_t begin = next.fetch_add(k_chunk); begin < files.size();
+         begin = next.fetch_add(k_chunk)) {
+      for (std::size_t i = begin; i < std::min(begin + k_chunk, files.size()); ++i) {
+        const Entry& entry = found.entries()[i];
+        const std::string_view path = found.path(entry);
+        std::string source;
+        source.reserve(source_prefix.size() + path.size());
+        source.append(source_prefix).append(path);
+        files[i] =
+            ManagedFile{std::string(profile_of(path, entry.storage)),
+                        stdfs::path(path.substr(entry.storage)), stdfs::path(std::move(source))};
+      }
+    }
+  });
+  return files;
 }
 
 }  // namespace
@@ -320,6 +413,7 @@ Result<std::vector<ManagedFile>> scan_repository(const stdfs::path& root) {
 }
 
 Result<std::vector<ManagedFile>> scan_repository(const stdfs::path& root, unsigned workers) {
+  workers = std::max(1u, workers);
   // An unknown current directory leaves a relative root empty, which opens nothing.
   std::error_code ignored;
   const stdfs::path base = normalize_path(stdfs::absolute(root, ignored));
@@ -330,10 +424,9 @@ Result<std::vector<ManagedFile>> scan_repository(const stdfs::path& root, unsign
     return std::vector<ManagedFile>{};
   }
   const GitignoreMatcher matcher = read_ignore_patterns(root_fd.get());
-  Walk walk(root_fd.get(), (base / "").native(), matcher);
-  std::vector<ManagedFile> files = walk.run(std::max(1u, workers));
-  std::sort(files.begin(), files.end(), scan_order);
-  return files;
+  Found found = Walk(root_fd.get(), matcher).run(workers);
+  found.merge_runs();
+  return managed_files(found, (base / "").native(), workers);
 }
 
 }  // namespace kestl::repo

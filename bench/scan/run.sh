@@ -1,0 +1,144 @@
+#!/usr/bin/env bash
+# Scan speed: generates repositories of 10,000 and 100,000 files shaped like a dotfiles
+# repository, times the managed-file scan (the kestl_scan_driver process) against `find` over
+# the same tree (warm cache, median of several runs, alternating), and prints the ratio and
+# the scan's peak memory. Fails when the 100,000-file scan is slower than find or any scan
+# needs 100 MB or more.
+# Usage: bench/scan/run.sh [build-dir] [runs]
+set -euo pipefail
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+build=$(realpath -m "${1:-$source_dir/build}")
+runs=${2:-7}
+sizes=(10000 100000)
+ratio_size=100000
+max_ratio=1.0
+max_memory_kib=$((100 * 1000 * 1000 / 1024))
+
+if [[ ! -f $build/CMakeCache.txt ]]; then
+  cmake -S "$source_dir" -B "$build" -G Ninja >/dev/null
+fi
+cmake --build "$build" --target kestl_scan_driver >/dev/null
+driver=$build/bench/scan/kestl_scan_driver
+
+work=$(mktemp -d)
+trap 'rm -rf -- "$work"' EXIT
+
+# Prints the repository-relative paths of about $1 files: half in common/, a fifth each in
+# profiles/work/ and profiles/laptop/, the rest legacy files at the root; nested
+# .config/<app>/..., .local/share/<app>/... and .cache/<app>/... trees of ten files per
+# directory with some logs and housekeeping files; and half as many git objects.
+file_list() {
+  awk -v n="$1" 'BEGIN {
+    split("common/ profiles/work/ profiles/laptop/ -", storages, " ")
+    split("50 20 20 10", shares, " ")
+    for (s = 1; s <= 4; s++) {
+      prefix = storages[s] == "-" ? "" : storages[s]
+      want = int(n * shares[s] / 100)
+      made = 0
+      for (app = 0; made < want; app++) {
+        top = app % 10 == 9 ? ".cache" : (app % 3 == 0 ? ".local/share" : ".config")
+        for (d = 0; d < 5 && made < want; d++) {
+          dir = prefix top "/app" app (d == 0 ? "" : "/sub" d)
+          for (f = 0; f < 10 && made < want; f++) {
+            made++
+            if (f == 9) {
+              name = "trace.log"
+            } else if (f == 8 && app % 7 == 0) {
+              name = ".DS_Store"
+            } else if (f == 7 && d == 3) {
+              name = "history"
+            } else {
+              name = "file" f ".conf"
+            }
+            print dir "/" name
+          }
+        }
+      }
+    }
+    print ".bashrc"; print ".vimrc"; print ".profile"
+    print ".gitignore"; print ".kestl/profiles.json"; print "common/.cache/keep"
+    for (i = 0; i < n / 2; i++) {
+      printf ".git/objects/%02x/%038d\n", i % 256, i
+    }
+  }'
+}
+
+# About twenty patterns of the kinds people write, one of them a re-include.
+ignore_patterns() {
+  cat <<'EOF'
+# generated for the scan benchmark
+*.log
+*.bak
+*.swo
+*.pyc
+__pycache__/
+common/.cache/
+!common/.cache/keep
+.config/*/history
+**/node_modules/
+.local/share/*/state/
+/profiles/laptop/.config/tmp*/
+*.sqlite
+*.lock
+Cache/
+CachedData/
+.npm/
+*.old
+crash-*
+**/logs/**
+*.orig
+EOF
+}
+
+# Creates a repository of about $2 files at $1.
+generate() {
+  local repo=$1 list=$work/list
+  mkdir -p "$repo"
+  file_list "$2" >"$list"
+  ignore_patterns >"$repo/.kestlignore"
+  grep / "$list" | sed 's|/[^/]*$||' | sort -u | (cd "$repo" && xargs -d '\n' mkdir -p)
+  (cd "$repo" && xargs -d '\n' touch <"$list")
+}
+
+# Runs the command and prints its wall time in microseconds.
+time_us() {
+  local start=${EPOCHREALTIME/./}
+  "$@" >/dev/null
+  echo $((${EPOCHREALTIME/./} - start))
+}
+
+median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+scan() { "$driver" "$1"; }
+find_files() { find "$1" -path "$1/.git" -prune -o -type f -print; }
+
+status=0
+printf '%8s %8s %10s %10s %7s %10s\n' files managed "scan ms" "find ms" ratio "peak MB"
+for size in "${sizes[@]}"; do
+  repo=$work/repo-$size
+  generate "$repo" "$size"
+  read -r managed peak_kib < <(scan "$repo")
+  find_files "$repo" >/dev/null
+  scan_times=() find_times=()
+  for ((i = 0; i < runs; i++)); do
+    scan_times+=("$(time_us scan "$repo")")
+    find_times+=("$(time_us find_files "$repo")")
+  done
+  scan_us=$(median "${scan_times[@]}")
+  find_us=$(median "${find_times[@]}")
+  ratio=$(awk -v a="$scan_us" -v b="$find_us" 'BEGIN { printf "%.2f", a / b }')
+  printf '%8d %8d %10.1f %10.1f %7s %10.1f\n' "$size" "$managed" \
+    "$(awk -v t="$scan_us" 'BEGIN { print t / 1000 }')" \
+    "$(awk -v t="$find_us" 'BEGIN { print t / 1000 }')" "$ratio" \
+    "$(awk -v k="$peak_kib" 'BEGIN { print k * 1024 / 1e6 }')"
+  if ((size == ratio_size)) && awk -v r="$ratio" -v m="$max_ratio" 'BEGIN { exit !(r > m) }'; then
+    echo "  slower than find: ratio above $max_ratio"
+    status=1
+  fi
+  if ((peak_kib >= max_memory_kib)); then
+    echo "  peak memory of 100 MB or more"
+    status=1
+  fi
+  rm -rf -- "$repo"
+done
+exit $status
