@@ -386,4 +386,14 @@ Result<void> spawn_detached(const Invocation& call) {
   return {};
 }
 
+Result<void> spawn_inherited(const Invocation& call) {
+  SpawnSetup setup;
+  if (const int rc = setup.set_signals(0); rc != 0) {
+    return Error::from_errno(rc);
+  }
+  // Not waited for, like a detached child.
+  KESTL_TRY(spawn(call, setup));
+  return {};
+}
+
 }  // namespace kestl::process

@@ -52,4 +52,8 @@ Result<ProcessResult> run(const Invocation& call);
 // and does not wait for it; it outlives this process.
 Result<void> spawn_detached(const Invocation& call);
 
+// Starts the child on this process's standard streams, in this session, and does not wait
+// for it; it outlives this process. The stream members of `call` are not used.
+Result<void> spawn_inherited(const Invocation& call);
+
 }  // namespace kestl::process

@@ -1,10 +1,14 @@
 #include "util/process.hpp"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -230,6 +234,65 @@ TEST(ProcessSpawnDetached, ChildRunsInItsOwnSessionOnNullStreamsAndIsNotWaitedFo
   EXPECT_EQ(lines[1], "/dev/null");
   EXPECT_EQ(lines[2], "/dev/null");
   EXPECT_EQ(lines[3], "/dev/null");
+}
+
+// Points this process's standard input, output and error at files until destroyed.
+class RedirectedStreams {
+ public:
+  RedirectedStreams(const std::filesystem::path& in, const std::filesystem::path& out,
+                    const std::filesystem::path& err) {
+    const std::array<std::pair<const std::filesystem::path*, int>, 3> targets = {
+        {{&in, O_RDONLY},
+         {&out, O_WRONLY | O_CREAT | O_TRUNC},
+         {&err, O_WRONLY | O_CREAT | O_TRUNC}}};
+    for (int fd = 0; fd < 3; ++fd) {
+      saved_[fd] = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+      const int file = ::open(targets[fd].first->c_str(), targets[fd].second | O_CLOEXEC, 0644);
+      ::dup2(file, fd);
+      ::close(file);
+    }
+  }
+  ~RedirectedStreams() {
+    for (int fd = 0; fd < 3; ++fd) {
+      ::dup2(saved_[fd], fd);
+      ::close(saved_[fd]);
+    }
+  }
+  RedirectedStreams(const RedirectedStreams&) = delete;
+  RedirectedStreams& operator=(const RedirectedStreams&) = delete;
+
+ private:
+  std::array<int, 3> saved_{};
+};
+
+// Blocks until every child of this process has ended and been reaped.
+void wait_for_children() {
+  while (::waitpid(-1, nullptr, 0) >= 0 || errno == EINTR) {
+  }
+}
+
+TEST(ProcessSpawnInherited, ChildUsesOurStreamsAndSessionAndIsNotWaitedFor) {
+  test::Sandbox box;
+  box.write("in", "typed\n");
+  // As above, "go" appears only after the call has returned.
+  const std::string script =
+      "while [ ! -e go ]; do sleep 0.05; done; "
+      "read -r pid comm state ppid pgrp sid rest < /proc/$$/stat; "
+      "cat; printf '%s' \"$sid\" >&2";
+  Result<void> started;
+  {
+    const RedirectedStreams streams(box.path("in"), box.path("out"), box.path("err"));
+    started = spawn_inherited({.argv = {"sh", "-c", script}, .cwd = box.home()});
+  }
+  ASSERT_TRUE(started) << started.error().message();
+  box.write("go", "");
+  wait_for_children();
+  EXPECT_EQ(box.read("out"), "typed\n");
+  EXPECT_EQ(box.read("err"), std::to_string(::getsid(0))) << "the child stays in our session";
+
+  const Result<void> missing = spawn_inherited({.argv = {"kestl-no-such-program"}});
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().message(), "No such file or directory");
 }
 
 }  // namespace
