@@ -139,6 +139,5 @@ for size in "${sizes[@]}"; do
     echo "  peak memory of 100 MB or more"
     status=1
   fi
-  rm -rf -- "$repo"
 done
 exit $status
