@@ -143,23 +143,8 @@ class Found {
     run_ends_.push_back(entries_.size());
   }
 
-  // Merges neighbouring runs until one sorted list is left.
-  void merge_runs() {
-    while (run_ends_.size() > 1) {
-      std::vector<std::size_t> merged;
-      for (std::size_t i = 0; i < run_ends_.size(); i += 2) {
-        if (i + 1 < run_ends_.size()) {
-          const auto at = [&](std::size_t index) {
-            return entries_.begin() + static_cast<std::ptrdiff_t>(index);
-          };
-          std::inplace_merge(at(i == 0 ? 0 : run_ends_[i - 1]), at(run_ends_[i]),
-                             at(run_ends_[i + 1]), order());
-        }
-        merged.push_back(run_ends_[std::min(i + 1, run_ends_.size() - 1)]);
-      }
-      run_ends_ = std::move(merged);
-    }
-  }
+  // Merges all runs into one sorted list.
+  void merge_runs() { merge(0, run_ends_.size()); }
 
  private:
   // By rel, then profile, then path, all paths component by component. Comparing the paths
@@ -176,6 +161,21 @@ class Found {
       return by_profile < 0;
     }
     return compare_paths(path_a, path_b) < 0;
+  }
+
+  // Merges runs first_run to last_run - 1, halving the range on the way down.
+  void merge(std::size_t first_run, std::size_t last_run) {
+    if (last_run - first_run < 2) {
+      return;
+    }
+    const std::size_t middle_run = first_run + (last_run - first_run) / 2;
+    merge(first_run, middle_run);
+    merge(middle_run, last_run);
+    std::inplace_merge(run_start(first_run), run_start(middle_run), run_start(last_run), order());
+  }
+
+  std::vector<Entry>::iterator run_start(std::size_t run) {
+    return entries_.begin() + static_cast<std::ptrdiff_t>(run == 0 ? 0 : run_ends_[run - 1]);
   }
 
   struct Order {

@@ -168,6 +168,26 @@ TEST(ScanRepository, SortsByRelThenProfileThenSource) {
   EXPECT_EQ(scan_lines(repo.path()), expected);
 }
 
+TEST(ScanRepository, OrdersTheSameRelAndProfileBySource) {
+  // Enough ties that the order cannot come out right by the accident of discovery order.
+  TempDir repo;
+  std::vector<std::string> names;
+  for (int i = 0; i < 40; ++i) {
+    names.push_back("f" + std::to_string(i));
+    for (const char* dir : {"common", "profiles/common", ".", "profiles/default"}) {
+      write_file(repo.path() / dir / names.back(), "x");
+    }
+  }
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> expected;
+  for (const std::string& n : names) {
+    expected.insert(expected.end(),
+                    {"common " + n + " common/" + n, "common " + n + " profiles/common/" + n,
+                     "default " + n + " " + n, "default " + n + " profiles/default/" + n});
+  }
+  EXPECT_EQ(scan_lines(repo.path()), expected);
+}
+
 TEST(ScanRepository, AppliesKestlignoreAgainstRepositoryPaths) {
   // A byte-order mark, CRLF line ends, a comment and a malformed line that must not stop the
   // lines after it.
