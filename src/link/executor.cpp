@@ -1,1 +1,115 @@
 #include "link/executor.hpp"
+
+#include <string>
+
+#include "link/primitives.hpp"
+#include "repo/paths.hpp"
+#include "ui/paint.hpp"
+#include "ui/print.hpp"
+#include "ui/summary.hpp"
+#include "util/fs.hpp"
+
+namespace kestl::link {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+// Plans every file under `label` without looking at the disk.
+ExecutionResult plan_all(const std::vector<repo::ManagedFile>& files, const std::string& label) {
+  ExecutionResult result;
+  for (const repo::ManagedFile& file : files) {
+    result.rows.push_back({label, display_path(file.rel)});
+    ++result.count;
+  }
+  return result;
+}
+
+// The repository directories a moved or deleted source may leave empty are pruned up to the
+// root; a source outside the root leaves nothing there to prune.
+void prune_source_parents(const repo::Repo& repo, const repo::ManagedFile& file) {
+  if (const auto repo_rel = repo::home_relative(file.source, repo.root)) {
+    prune_empty_parents(repo.root, *repo_rel);
+  }
+}
+
+// Runs `act` on every file whose source still exists, pruning after each; the others are
+// skipped without a row.
+template <class Act>
+Result<ExecutionResult> run_on_sources(const repo::Repo& repo,
+                                       const std::vector<repo::ManagedFile>& files,
+                                       const std::string& label, Act act) {
+  ExecutionResult result;
+  for (const repo::ManagedFile& file : files) {
+    if (!fs::exists(file.source)) {
+      ++result.skipped;
+      continue;
+    }
+    KESTL_TRY(act(link_item(repo.home, file)));
+    prune_source_parents(repo, file);
+    result.rows.push_back({label, display_path(file.rel)});
+    ++result.count;
+  }
+  return result;
+}
+
+}  // namespace
+
+Result<ExecutionResult> run_restore(const repo::Repo& repo,
+                                    const std::vector<repo::ManagedFile>& files, bool dry_run) {
+  if (dry_run) {
+    return plan_all(files, "Would restore");
+  }
+  return run_on_sources(repo, files, "Restored",
+                        [](const LinkItem& item) { return restore_file(item); });
+}
+
+Result<std::size_t> run_unlink(const stdfs::path& home, const std::vector<repo::ManagedFile>& files,
+                               bool dry_run, bool quiet) {
+  ExecutionResult result;
+  if (dry_run) {
+    result = plan_all(files, "Would unlink");
+  } else {
+    for (const repo::ManagedFile& file : files) {
+      const stdfs::path home_path = home / file.rel;
+      const Result<fs::FileKind> kind = fs::kind_of(home_path);
+      if (!kind || *kind == fs::FileKind::missing) {
+        ++result.skipped;
+        continue;
+      }
+      const std::string rel = display_path(file.rel);
+      if (*kind != fs::FileKind::symlink) {
+        if (!quiet) {
+          ui::print_warning(rel + " is not a symlink");
+        }
+        ++result.skipped;
+        continue;
+      }
+      KESTL_TRY_ASSIGN(const bool removed, unlink_if_symlink(home_path));
+      if (!removed) {
+        ++result.skipped;
+        continue;
+      }
+      prune_empty_parents(home, file.rel);
+      result.rows.push_back({"Unlinked", rel});
+      ++result.count;
+    }
+  }
+  ui::print_action_table(result.rows, quiet);
+  ui::print_summary(ui::Unlinked{result.count, result.skipped}, dry_run, quiet);
+  return result.count;
+}
+
+Result<ExecutionResult> run_delete(const repo::Repo& repo,
+                                   const std::vector<repo::ManagedFile>& files, bool dry_run,
+                                   bool purge) {
+  const std::string label = ui::paint(
+      std::string(ui::current_symbols().warn) + "Delete (" + (purge ? "purge" : "trash") + ")",
+      ui::k_yellow);
+  if (dry_run) {
+    return plan_all(files, label);
+  }
+  return run_on_sources(repo, files, label,
+                        [purge](const LinkItem& item) { return delete_managed_file(item, purge); });
+}
+
+}  // namespace kestl::link

@@ -1,1 +1,404 @@
 #include "link/primitives.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "repo/paths.hpp"
+#include "ui/print.hpp"
+#include "ui/trash.hpp"
+#include "util/fs.hpp"
+#include "util/text.hpp"
+
+namespace kestl::link {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+// The next name component of `rest` (empty and "." components skipped), consumed from its front.
+std::string_view next_component(std::string_view& rest) {
+  for (;;) {
+    while (!rest.empty() && rest.front() == '/') {
+      rest.remove_prefix(1);
+    }
+    const std::size_t end = std::min(rest.find('/'), rest.size());
+    const std::string_view name = rest.substr(0, end);
+    rest.remove_prefix(end);
+    if (name != ".") {
+      return name;
+    }
+  }
+}
+
+// Component comparison on the texts themselves: this runs once per managed file in apply and
+// status, where building std::filesystem::path components would dominate.
+bool same_components(std::string_view a, std::string_view b) {
+  if (a.starts_with('/') != b.starts_with('/')) {
+    return false;
+  }
+  for (;;) {
+    const std::string_view x = next_component(a);
+    const std::string_view y = next_component(b);
+    if (x != y) {
+      return false;
+    }
+    if (x.empty()) {
+      return true;
+    }
+  }
+}
+
+// The link's content, read without following it.
+std::optional<std::string> read_link(const stdfs::path& link) {
+  std::array<char, 4096> buffer{};
+  ssize_t n = ::readlink(link.c_str(), buffer.data(), buffer.size());
+  if (n < 0) {
+    return std::nullopt;
+  }
+  if (static_cast<std::size_t>(n) < buffer.size()) {
+    return std::string(buffer.data(), static_cast<std::size_t>(n));
+  }
+  // Longer than PATH_MAX: rare enough to size it from lstat.
+  struct stat st {};
+  if (::lstat(link.c_str(), &st) != 0) {
+    return std::nullopt;
+  }
+  std::string content(static_cast<std::size_t>(st.st_size) + 1, '\0');
+  n = ::readlink(link.c_str(), content.data(), content.size());
+  if (n < 0 || static_cast<std::size_t>(n) >= content.size()) {
+    return std::nullopt;
+  }
+  content.resize(static_cast<std::size_t>(n));
+  return content;
+}
+
+std::optional<stdfs::path> canonical_path(const stdfs::path& path) {
+  std::error_code ec;
+  stdfs::path result = stdfs::canonical(path, ec);
+  if (ec) {
+    return std::nullopt;
+  }
+  return result;
+}
+
+Result<void> fail_with_errno() {
+  return Error::from_errno(errno);
+}
+
+// Copies the open file `in` into the new file `to`; keeps the mode and times of `st`.
+Result<void> copy_contents(int in, const stdfs::path& to, const struct stat& st) {
+  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (out < 0) {
+    return fail_with_errno();
+  }
+  auto fail = [out](int errnum) -> Result<void> {
+    ::close(out);
+    return Error::from_errno(errnum);
+  };
+  std::vector<char> buffer(1 << 16);
+  for (;;) {
+    const ssize_t n = ::read(in, buffer.data(), buffer.size());
+    if (n < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return fail(errno);
+    }
+    if (n == 0) {
+      break;
+    }
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = ::write(out, buffer.data() + done, static_cast<std::size_t>(n - done));
+      if (w < 0) {
+        if (errno == EINTR) {
+          continue;
+        }
+        return fail(errno);
+      }
+      done += w;
+    }
+  }
+  const std::array<timespec, 2> times{st.st_atim, st.st_mtim};
+  // The original is removed right after, so the copy must be on disk first.
+  if (::fchmod(out, st.st_mode & 07777) != 0 || ::futimens(out, times.data()) != 0 ||
+      ::fsync(out) != 0) {
+    return fail(errno);
+  }
+  if (::close(out) != 0) {
+    return fail_with_errno();
+  }
+  return {};
+}
+
+// Copies `from` to the new path `to`: a regular file with its bytes, a symbolic link as a link
+// with the same content, a directory recursively. Modes and times are kept.
+Result<void> copy_tree(const stdfs::path& from, const stdfs::path& to) {
+  struct stat st {};
+  if (::lstat(from.c_str(), &st) != 0) {
+    return fail_with_errno();
+  }
+  const std::array<timespec, 2> times{st.st_atim, st.st_mtim};
+  if (S_ISLNK(st.st_mode)) {
+    const auto content = read_link(from);
+    if (!content) {
+      return fail_with_errno();
+    }
+    if (::symlink(content->c_str(), to.c_str()) != 0 ||
+        ::utimensat(AT_FDCWD, to.c_str(), times.data(), AT_SYMLINK_NOFOLLOW) != 0) {
+      return fail_with_errno();
+    }
+    return {};
+  }
+  if (S_ISREG(st.st_mode)) {
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (in < 0) {
+      return fail_with_errno();
+    }
+    Result<void> copied = copy_contents(in, to, st);
+    ::close(in);
+    return copied;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    return Error("Cannot copy " + display_path(from) +
+                 ": only files, directories and symbolic links can be moved");
+  }
+  if (::mkdir(to.c_str(), 0700) != 0) {
+    return fail_with_errno();
+  }
+  std::error_code ec;
+  for (stdfs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
+    KESTL_TRY(copy_tree(it->path(), to / it->path().filename()));
+  }
+  if (ec) {
+    return Error(ec.message());
+  }
+  // Times last: adding the entries has just changed them.
+  if (::chmod(to.c_str(), st.st_mode & 07777) != 0 ||
+      ::utimensat(AT_FDCWD, to.c_str(), times.data(), 0) != 0) {
+    return fail_with_errno();
+  }
+  return {};
+}
+
+// Moves `from` to `to` across file systems. The copy is built in a fresh directory beside `to`
+// and renamed into place, so `to` never holds half a copy and rename's replace rules still hold.
+Result<void> copy_then_remove(const stdfs::path& from, const stdfs::path& to) {
+  const stdfs::path dir = to.has_parent_path() ? to.parent_path() : stdfs::path(".");
+  std::string staging = (dir / ".kestl-move-XXXXXX").string();
+  if (::mkdtemp(staging.data()) == nullptr) {
+    return fail_with_errno();
+  }
+  const stdfs::path copy = stdfs::path(staging) / "copy";
+  Result<void> placed = copy_tree(from, copy);
+  if (placed && ::rename(copy.c_str(), to.c_str()) != 0) {
+    placed = fail_with_errno();
+  }
+  std::error_code ignored;
+  stdfs::remove_all(staging, ignored);
+  KESTL_TRY(placed);
+  return remove_path(from);
+}
+
+// Whether the directory can be listed and holds no entry.
+bool is_empty_directory(const stdfs::path& dir) {
+  DIR* handle = ::opendir(dir.c_str());
+  if (handle == nullptr) {
+    return false;
+  }
+  bool empty = true;
+  while (const dirent* entry = ::readdir(handle)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") {
+      empty = false;
+      break;
+    }
+  }
+  ::closedir(handle);
+  return empty;
+}
+
+}  // namespace
+
+LinkItem link_item(const stdfs::path& home, const repo::ManagedFile& file) {
+  return LinkItem{home / file.rel, file.source, display_path(file.rel)};
+}
+
+std::string display_path(const stdfs::path& path) {
+  return text::to_utf8_lossy(path.native());
+}
+
+std::optional<stdfs::path> resolve_link_target(const stdfs::path& link) {
+  const auto content = read_link(link);
+  if (!content) {
+    return std::nullopt;
+  }
+  stdfs::path target = *content;
+  if (!target.is_absolute() && link.has_parent_path()) {
+    target = link.parent_path() / target;
+  }
+  return repo::normalize_path(target);
+}
+
+bool link_points_to(const stdfs::path& link, const stdfs::path& expected) {
+  const auto target = resolve_link_target(link);
+  if (!target) {
+    return false;
+  }
+  if (same_components(target->native(), expected.native())) {
+    return true;
+  }
+  const auto real_target = canonical_path(*target);
+  const auto real_expected = canonical_path(expected);
+  return real_target && real_expected &&
+         same_components(real_target->native(), real_expected->native());
+}
+
+bool link_points_exactly_to(const stdfs::path& link, const stdfs::path& expected) {
+  const auto target = resolve_link_target(link);
+  return target && same_components(target->native(), expected.native());
+}
+
+bool is_symlink(const stdfs::path& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+LinkState link_state(const stdfs::path& home_path, const stdfs::path& source) {
+  struct stat st {};
+  if (::lstat(home_path.c_str(), &st) != 0) {
+    return LinkState::missing_link;
+  }
+  if (S_ISLNK(st.st_mode)) {
+    return link_points_to(home_path, source) ? LinkState::linked : LinkState::broken_symlink;
+  }
+  return LinkState::not_a_symlink;
+}
+
+std::string_view to_string(LinkState state) {
+  switch (state) {
+    case LinkState::linked:
+      return "linked";
+    case LinkState::missing_link:
+      return "missing_link";
+    case LinkState::broken_symlink:
+      return "broken_symlink";
+    case LinkState::not_a_symlink:
+      return "not_a_symlink";
+  }
+  return "";
+}
+
+Result<void> create_symlink(const stdfs::path& source, const stdfs::path& link) {
+  if (::symlink(source.c_str(), link.c_str()) != 0) {
+    return fail_with_errno();
+  }
+  return {};
+}
+
+Result<void> remove_path(const stdfs::path& path) {
+  KESTL_TRY_ASSIGN(const fs::FileKind kind, fs::kind_of(path));
+  switch (kind) {
+    case fs::FileKind::missing:
+      return Error::from_errno(ENOENT);
+    case fs::FileKind::regular:
+    case fs::FileKind::symlink:
+      if (::unlink(path.c_str()) != 0) {
+        return fail_with_errno();
+      }
+      return {};
+    case fs::FileKind::directory: {
+      // remove_all removes links inside the tree without following them.
+      std::error_code ec;
+      stdfs::remove_all(path, ec);
+      if (ec) {
+        return Error(ec.message());
+      }
+      return {};
+    }
+    case fs::FileKind::other:
+      return {};
+  }
+  return {};
+}
+
+Result<void> move_file(const stdfs::path& from, const stdfs::path& to) {
+  if (::rename(from.c_str(), to.c_str()) == 0) {
+    return {};
+  }
+  if (errno != EXDEV) {
+    return fail_with_errno();
+  }
+  return copy_then_remove(from, to);
+}
+
+Result<void> remove_home_link(const LinkItem& item) {
+  KESTL_TRY_ASSIGN(const fs::FileKind kind, fs::kind_of(item.home_path));
+  if (kind == fs::FileKind::missing) {
+    return {};
+  }
+  if (kind != fs::FileKind::symlink) {
+    ui::print_warning(item.display + " is not a symlink");
+    return {};
+  }
+  if (::unlink(item.home_path.c_str()) != 0) {
+    return fail_with_errno();
+  }
+  return {};
+}
+
+Result<void> restore_file(const LinkItem& item) {
+  // A rename would silently replace whatever the user keeps at the HOME path by now.
+  KESTL_TRY_ASSIGN(const fs::FileKind kind, fs::kind_of(item.home_path));
+  if (kind != fs::FileKind::missing && kind != fs::FileKind::symlink) {
+    return Error("Cannot restore " + item.display +
+                 ": something that is not a symlink is in its place in HOME");
+  }
+  KESTL_TRY(remove_home_link(item));
+  KESTL_TRY(fs::create_directories(item.home_path.parent_path()));
+  return move_file(item.source, item.home_path);
+}
+
+Result<void> delete_managed_file(const LinkItem& item, bool purge) {
+  KESTL_TRY(remove_home_link(item));
+  if (!fs::exists(item.source)) {
+    return {};
+  }
+  if (purge) {
+    return remove_path(item.source);
+  }
+  return ui::move_to_trash(item.source);
+}
+
+Result<bool> unlink_if_symlink(const stdfs::path& path) {
+  if (!link::is_symlink(path)) {
+    return false;
+  }
+  if (::unlink(path.c_str()) != 0) {
+    return Error::from_errno(errno);
+  }
+  return true;
+}
+
+void prune_empty_parents(const stdfs::path& root, const stdfs::path& rel) {
+  const stdfs::path base = repo::normalize_path(root);
+  stdfs::path dir = repo::normalize_path(base / rel).parent_path();
+  // Only directories strictly inside the root are candidates, whatever `rel` holds.
+  for (;;) {
+    const auto inside = repo::home_relative(dir, base);
+    if (!inside || inside->empty() || !dir.has_parent_path() || !is_empty_directory(dir)) {
+      return;
+    }
+    ::rmdir(dir.c_str());
+    dir = dir.parent_path();
+  }
+}
+
+}  // namespace kestl::link

@@ -1,1 +1,89 @@
 #pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "repo/managed_file.hpp"
+#include "util/result.hpp"
+
+namespace kestl::link {
+
+// One managed file as the primitives see it: where its link lives in HOME, where it is stored,
+// and the HOME-relative text shown in warnings.
+struct LinkItem {
+  std::filesystem::path home_path;
+  std::filesystem::path source;
+  std::string display;
+};
+
+// The item for `file` under the HOME directory `home`.
+LinkItem link_item(const std::filesystem::path& home, const repo::ManagedFile& file);
+
+// The path as valid UTF-8 for output: ill-formed bytes become U+FFFD.
+std::string display_path(const std::filesystem::path& path);
+
+// The absolute, lexically normalised path the link's content names (relative content is taken
+// from the link's directory), or nothing when `link` is not a readable symbolic link.
+std::optional<std::filesystem::path> resolve_link_target(const std::filesystem::path& link);
+
+// Whether the link names `expected`: component by component, or else once both are canonicalised
+// by the system. False on any failure.
+bool link_points_to(const std::filesystem::path& link, const std::filesystem::path& expected);
+
+// Whether the link names `expected` component by component, with no canonicalisation.
+bool link_points_exactly_to(const std::filesystem::path& link,
+                            const std::filesystem::path& expected);
+
+// Whether the path itself (not followed) is a symbolic link; false on any error.
+bool is_symlink(const std::filesystem::path& path);
+
+// What occupies a HOME path compared with the file it should link to.
+enum class LinkState {
+  linked,          // a symbolic link that link_points_to the source
+  missing_link,    // nothing there (or nothing that can be examined)
+  broken_symlink,  // a symbolic link to anything else, dangling ones included
+  not_a_symlink,   // a file, directory or other object that is not a link
+};
+
+// The state of `home_path` for `source`: one lstat, plus the link checks for a link.
+LinkState link_state(const std::filesystem::path& home_path, const std::filesystem::path& source);
+
+// The state's key text: "linked", "missing_link", "broken_symlink" or "not_a_symlink".
+std::string_view to_string(LinkState state);
+
+// Creates the symbolic link `link` whose content is `source`.
+Result<void> create_symlink(const std::filesystem::path& source, const std::filesystem::path& link);
+
+// Unlinks a file or symbolic link, removes a directory with everything in it (never following
+// links inside), and leaves other kinds alone. A missing path is an error.
+Result<void> remove_path(const std::filesystem::path& path);
+
+// Renames `from` to `to`; across file systems, copies it (a directory recursively, links as
+// links, modes and times kept) to a temporary name beside `to`, renames that into place and only
+// then removes `from`. On failure `from` is untouched and no partial copy is left.
+Result<void> move_file(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Unlinks the item's HOME path when it is a symbolic link (wherever it points). A missing path is
+// fine; anything else stays and gives the warning "{display} is not a symlink".
+Result<void> remove_home_link(const LinkItem& item);
+
+// Moves the source back to the HOME path, replacing its link and creating its parents (0777
+// before the umask), with move_file's fallback across file systems. Refuses, changing nothing,
+// when something other than a link occupies the HOME path.
+Result<void> restore_file(const LinkItem& item);
+
+// Removes the HOME link, then the source if it exists: erased with `purge` (a directory with its
+// contents), otherwise moved to the trash. A source already gone is fine.
+Result<void> delete_managed_file(const LinkItem& item, bool purge);
+
+// Unlinks `path` when it is itself a symbolic link and says so; false for anything else.
+Result<bool> unlink_if_symlink(const std::filesystem::path& path);
+
+// Removes the directories left empty above root/rel, bottom up, stopping at `root`, at anything
+// outside `root`, and at the first directory that is not empty or cannot be listed. rmdir
+// failures are ignored.
+void prune_empty_parents(const std::filesystem::path& root, const std::filesystem::path& rel);
+
+}  // namespace kestl::link
