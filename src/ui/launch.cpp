@@ -21,6 +21,12 @@ std::string path_argument(const std::filesystem::path& path) {
   return text;
 }
 
+// Output still buffered here belongs before anything the child writes to the terminal.
+void flush_our_streams() {
+  std::fflush(stdout);
+  std::fflush(stderr);
+}
+
 }  // namespace
 
 std::string editor_program() {
@@ -35,9 +41,7 @@ std::string editor_program() {
 
 Result<void> launch_editor(const std::filesystem::path& file) {
   const std::string editor = editor_program();
-  // Whatever is still buffered belongs above the editor's screen.
-  std::fflush(stdout);
-  std::fflush(stderr);
+  flush_our_streams();
   KESTL_TRY_ASSIGN(const process::ProcessResult result,
                    process::run({.argv = {editor, path_argument(file)},
                                  .input = process::Stdio::inherit,
@@ -53,8 +57,7 @@ Result<void> open_in_file_manager(std::string_view file_manager, const std::file
   const std::string target = path_argument(dir);
   const std::string configured(text::trim(file_manager));
   if (!configured.empty()) {
-    std::fflush(stdout);
-    std::fflush(stderr);
+    flush_our_streams();
     return with_context(process::spawn_inherited({.argv = {configured, target}}),
                         "Failed to open file manager: " + configured);
   }

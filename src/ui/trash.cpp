@@ -24,8 +24,10 @@ namespace stdfs = std::filesystem;
 constexpr std::string_view k_info_suffix = ".trashinfo";
 // Longest name a directory entry may have on Linux file systems.
 constexpr std::size_t k_name_max = 255;
-// Room kept for a collision counter such as ".123456".
+// Room kept for a collision counter such as ".1234567".
 constexpr std::size_t k_counter_room = 8;
+// Room kept for the "." and ".XXXXXX" around the temporary file fs::write_atomic writes first.
+constexpr std::size_t k_temp_room = 8;
 
 // `path` made absolute (lexically: no link is followed) without trailing separators. A path
 // whose last component cannot be moved on its own ("", "/", "." or "..") is invalid.
@@ -104,11 +106,11 @@ std::string deletion_date() {
   return std::string(text.data(), size);
 }
 
-// The item's name, shortened so that a counter and ".trashinfo" still fit in one directory
-// entry; a cut never splits a UTF-8 sequence.
+// The item's name, shortened so that the record's name with a counter, and its temporary
+// name, still fit in one directory entry; a cut never splits a UTF-8 sequence.
 std::string base_name(const stdfs::path& item) {
   std::string name = item.filename().string();
-  const std::size_t limit = k_name_max - k_info_suffix.size() - k_counter_room;
+  const std::size_t limit = k_name_max - k_info_suffix.size() - k_counter_room - k_temp_room;
   if (name.size() > limit) {
     std::size_t cut = limit;
     while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) {
@@ -117,20 +119,6 @@ std::string base_name(const stdfs::path& item) {
     name.resize(cut);
   }
   return name;
-}
-
-Result<void> write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return Error::from_errno(errno);
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return {};
 }
 
 // Claims info/<name>.trashinfo by creating it exclusively and fills it in. Returns false
@@ -143,11 +131,10 @@ Result<bool> claim_info(const stdfs::path& info, std::string_view record) {
     }
     return Error::from_errno(errno);
   }
-  Result<void> written = write_all(fd, record);
-  if (::close(fd) != 0 && written) {
-    written = Error::from_errno(errno);
-  }
-  if (!written) {
+  ::close(fd);
+  // The empty file holds the name; the record then replaces it whole, so no reader ever
+  // sees half of one.
+  if (Result<void> written = fs::write_atomic(info, record); !written) {
     ::unlink(info.c_str());
     return std::move(written).error();
   }
