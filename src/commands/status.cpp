@@ -1,9 +1,220 @@
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
 #include "commands/handlers.hpp"
+#include "link/primitives.hpp"
+#include "repo/paths.hpp"
+#include "repo/profile_store.hpp"
+#include "repo/scan.hpp"
+#include "repo/targets.hpp"
+#include "ui/pager.hpp"
+#include "ui/paint.hpp"
+#include "ui/print.hpp"
+#include "util/fs.hpp"
 
 namespace kestl::commands {
+namespace {
 
-Result<void> run_status(const repo::Repo&, const StatusCommand&) {
-  return Error("kestl status is not implemented yet");
+using link::LinkState;
+
+struct StatusRow {
+  std::string profile;
+  std::string filepath;
+  LinkState status;
+};
+
+// How a state shows in the views: its label, symbol slot and colour.
+struct StateLook {
+  std::string_view label;
+  std::string_view ui::SymbolSet::*symbol;
+  int colour;
+};
+
+StateLook look_of(LinkState state) {
+  switch (state) {
+    case LinkState::linked:
+      return {"linked", &ui::SymbolSet::ok, ui::k_green};
+    case LinkState::missing_link:
+      return {"missing link", &ui::SymbolSet::error, ui::k_red};
+    case LinkState::broken_symlink:
+      return {"broken symlink", &ui::SymbolSet::error, ui::k_red};
+    case LinkState::not_a_symlink:
+      return {"not a symlink", &ui::SymbolSet::warn, ui::k_yellow};
+  }
+  return {};
+}
+
+// The problem states, in the order the views list them.
+constexpr std::array<LinkState, 3> k_problems{LinkState::missing_link, LinkState::broken_symlink,
+                                              LinkState::not_a_symlink};
+
+std::size_t count_of(const std::vector<StatusRow>& rows, LinkState state) {
+  return static_cast<std::size_t>(std::count_if(
+      rows.begin(), rows.end(), [state](const StatusRow& row) { return row.status == state; }));
+}
+
+bool has_problem(const std::vector<StatusRow>& rows) {
+  return count_of(rows, LinkState::linked) != rows.size();
+}
+
+std::string padded(std::string text, std::size_t width) {
+  if (text.size() < width) {
+    text.append(width - text.size(), ' ');
+  }
+  return text;
+}
+
+std::string json_view(const std::vector<StatusRow>& rows) {
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  for (const StatusRow& row : rows) {
+    list.push_back({{"profile", row.profile},
+                    {"filepath", row.filepath},
+                    {"status", link::to_string(row.status)}});
+  }
+  // Every text went through display_path, so it is valid UTF-8 and dump cannot throw.
+  return list.dump(2) + "\n";
+}
+
+std::string counter_view(const std::vector<StatusRow>& rows) {
+  return "Managed: " + std::to_string(rows.size()) +
+         "\nLinked: " + std::to_string(count_of(rows, LinkState::linked)) +
+         "\nMissing: " + std::to_string(count_of(rows, LinkState::missing_link)) +
+         "\nBroken: " + std::to_string(count_of(rows, LinkState::broken_symlink)) +
+         "\nNot symlink: " + std::to_string(count_of(rows, LinkState::not_a_symlink)) + "\n";
+}
+
+std::string apply_hint(const ui::Appearance& look) {
+  return "\n" + std::string(31, '-') + "\n" + ui::paint("run", ui::k_cyan, look.colour) +
+         ": kestl apply\n";
+}
+
+std::string state_text(LinkState state, const ui::Appearance& look, std::string_view suffix) {
+  const StateLook state_look = look_of(state);
+  return ui::paint(std::string(look.symbols.*state_look.symbol) + std::string(state_look.label) +
+                       std::string(suffix),
+                   state_look.colour, look.colour);
+}
+
+std::string table_view(const std::vector<StatusRow>& rows, const ui::Appearance& look) {
+  auto profile_display = [](const StatusRow& row) {
+    return row.profile == "common" ? std::string("no profile") : row.profile;
+  };
+  std::size_t profile_width = 7;
+  std::size_t path_width = 8;
+  for (const StatusRow& row : rows) {
+    profile_width = std::max(profile_width, profile_display(row).size());
+    path_width = std::max(path_width, row.filepath.size());
+  }
+  std::string out =
+      padded("PROFILE", profile_width) + "  " + padded("FILEPATH", path_width) + "  STATUS\n";
+  for (const StatusRow& row : rows) {
+    out += padded(profile_display(row), profile_width) + "  " + padded(row.filepath, path_width) +
+           "  " + state_text(row.status, look, "") + "\n";
+  }
+  if (has_problem(rows)) {
+    out += apply_hint(look);
+  }
+  return out;
+}
+
+std::string default_view(const std::vector<StatusRow>& rows, const ui::Appearance& look) {
+  if (!has_problem(rows)) {
+    return ui::paint(look.symbols.ok, ui::k_green, look.colour) + "All " +
+           std::to_string(rows.size()) + " files linked correctly.\n\n" +
+           ui::paint("run", ui::k_cyan, look.colour) +
+           ": kestl list   (to see all tracked files)\n";
+  }
+  std::string out;
+  for (const LinkState state : k_problems) {
+    const std::size_t count = count_of(rows, state);
+    if (count == 0) {
+      continue;
+    }
+    if (!out.empty()) {
+      out += "\n";
+    }
+    out += state_text(state, look, " (" + std::to_string(count) + ")") + "\n";
+    for (const StatusRow& row : rows) {
+      if (row.status == state) {
+        out += "  " + row.filepath + "\n";
+      }
+    }
+  }
+  return out + apply_hint(look);
+}
+
+void show(const std::string& text, bool less) {
+  if (less) {
+    ui::show_in_pager(text);
+  } else {
+    ui::write_out(text);
+  }
+}
+
+}  // namespace
+
+Result<void> run_status(const repo::Repo& repo, const StatusCommand& command) {
+  std::optional<std::string> scope;
+  if (command.profile) {
+    scope = repo::storage_name(*command.profile);
+  }
+  if (!fs::exists(repo.root)) {
+    ui::print_warning("Repository not initialized. Run `kestl init` first.");
+    return {};
+  }
+  KESTL_TRY_ASSIGN(const std::vector<repo::ManagedFile> files, repo::scan_repository(repo.root));
+  if (files.empty()) {
+    ui::print_info("No managed files. Run `kestl add <file>` to start.");
+    return {};
+  }
+  KESTL_TRY_ASSIGN(const repo::Profiles store, repo::load_profiles(repo.root));
+  std::vector<repo::ManagedFile> chosen;
+  if (scope) {
+    std::copy_if(files.begin(), files.end(), std::back_inserter(chosen),
+                 [&](const repo::ManagedFile& file) { return file.profile == *scope; });
+  } else {
+    chosen = repo::effective_variants(repo.root, store.active, files);
+  }
+  if (chosen.empty()) {
+    ui::print_info(scope ? "No managed files for the specified profile."
+                         : "No managed files for the active profile. Use --profile to inspect "
+                           "another profile.");
+    return {};
+  }
+  // The scan's rel order carries over to `chosen`.
+  std::vector<StatusRow> rows;
+  rows.reserve(chosen.size());
+  for (const repo::ManagedFile& file : chosen) {
+    // The effective variant is its own expected source; a scoped file is checked against the
+    // variant the active profile uses.
+    const std::filesystem::path expected =
+        scope ? repo::source_for(repo.root, store.active, file.rel) : file.source;
+    rows.push_back({link::display_path(file.profile), "~/" + link::display_path(file.rel),
+                    link::link_state(repo.home / file.rel, expected)});
+  }
+
+  const ui::Appearance look = ui::current_appearance();
+  if (command.json) {
+    show(json_view(rows), command.less);
+  } else if (command.counter) {
+    show(counter_view(rows), command.less);
+  } else if (command.all) {
+    show(table_view(rows, look), command.less);
+  } else {
+    show(default_view(rows, look), command.less);
+    if (has_problem(rows)) {
+      return Error("Status check found problems");
+    }
+  }
+  return {};
 }
 
 }  // namespace kestl::commands

@@ -1,0 +1,200 @@
+#include "commands/support/apply_links.hpp"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "link/primitives.hpp"
+#include "repo/paths.hpp"
+#include "repo/profile_store.hpp"
+#include "repo/scan.hpp"
+#include "repo/targets.hpp"
+#include "ui/print.hpp"
+#include "ui/summary.hpp"
+#include "ui/table.hpp"
+#include "util/fs.hpp"
+
+namespace kestl::commands {
+namespace {
+
+namespace stdfs = std::filesystem;
+using link::LinkState;
+
+std::optional<stdfs::path> canonical_path(const stdfs::path& path) {
+  std::error_code ec;
+  stdfs::path result = stdfs::canonical(path, ec);
+  if (ec) {
+    return std::nullopt;
+  }
+  return result;
+}
+
+class Applier {
+ public:
+  Applier(const repo::Repo& repo, const ApplyOptions& options) : repo_(repo), options_(options) {}
+
+  // The HOME path of an effective file: correct it, or in check mode report it.
+  Result<void> link_effective(const stdfs::path& rel, const stdfs::path& source) {
+    if (!fs::exists(source)) {
+      return {};
+    }
+    const stdfs::path target = repo_.home / rel;
+    const LinkState state = link::link_state(target, source);
+    if (state == LinkState::linked) {
+      ++unchanged_;
+      add_verbose_row("Unchanged", rel);
+      return {};
+    }
+    if (options_.check) {
+      ++issues_;
+      add_row(state == LinkState::broken_symlink ? "Broken"
+              : state == LinkState::missing_link ? "Missing"
+                                                 : "Conflict",
+              rel);
+      return {};
+    }
+    if (state == LinkState::not_a_symlink &&
+        (!options_.force || overlaps_repository(target, rel))) {
+      ++unchanged_;
+      add_verbose_row("Skipped", rel);
+      return {};
+    }
+    const bool replacing = state != LinkState::missing_link;
+    if (replacing) {
+      ++updated_;
+    } else {
+      ++created_;
+    }
+    if (options_.dry_run) {
+      add_row(replacing ? "Would update" : "Would create", rel);
+      return {};
+    }
+    if (replacing) {
+      KESTL_TRY(link::remove_path(target));
+    }
+    KESTL_TRY(ensure_parent(target));
+    KESTL_TRY(link::create_symlink(source, target));
+    add_row(replacing ? "Updated" : "Created", rel);
+    return {};
+  }
+
+  // The HOME path of a file that is not effective: a link into the repository there goes.
+  Result<void> unlink_stale(const stdfs::path& rel) {
+    const stdfs::path target = repo_.home / rel;
+    const auto pointed = link::resolve_link_target(target);
+    if (!pointed || !repo::is_inside_home(*pointed, repo_.root)) {
+      return {};
+    }
+    if (options_.check) {
+      ++issues_;
+      add_row("Unexpected", rel);
+      return {};
+    }
+    ++removed_;
+    if (options_.dry_run) {
+      add_row("Would unlink", rel);
+      return {};
+    }
+    KESTL_TRY(link::remove_path(target));
+    add_row("Unlinked", rel);
+    return {};
+  }
+
+  Result<void> report() const {
+    ui::print_action_table(rows_, options_.quiet);
+    if (!options_.check) {
+      ui::print_summary(ui::Links{created_, updated_, removed_, unchanged_}, options_.dry_run,
+                        options_.quiet);
+      return {};
+    }
+    ui::print_summary(ui::Check{unchanged_ + issues_, issues_}, options_.dry_run, options_.quiet);
+    if (issues_ > 0) {
+      return Error("apply check failed: " + std::to_string(issues_) + " managed file" +
+                   (issues_ == 1 ? " is" : "s are") + " not correctly linked");
+    }
+    return {};
+  }
+
+ private:
+  void add_row(const char* label, const stdfs::path& rel) {
+    rows_.push_back({label, link::display_path(rel)});
+  }
+
+  void add_verbose_row(const char* label, const stdfs::path& rel) {
+    if (options_.verbose && !options_.quiet) {
+      add_row(label, rel);
+    }
+  }
+
+  // Files come in path order, so consecutive ones mostly share a parent already made.
+  Result<void> ensure_parent(const stdfs::path& target) {
+    stdfs::path parent = target.parent_path();
+    if (parent != last_parent_) {
+      KESTL_TRY(fs::create_directories(parent));
+      last_parent_ = std::move(parent);
+    }
+    return {};
+  }
+
+  // --force removes what occupies a HOME path. When a linked directory (or a managed name that
+  // happens to be the repository's) puts that path inside the repository or makes it hold the
+  // repository, removing it would destroy stored files, so it is left with a warning.
+  bool overlaps_repository(const stdfs::path& target, const stdfs::path& rel) {
+    if (!real_root_) {
+      real_root_ = canonical_path(repo_.root).value_or(repo_.root);
+    }
+    const auto real_target = canonical_path(target);
+    if (!real_target || (!repo::is_inside_home(*real_target, *real_root_) &&
+                         !repo::is_inside_home(*real_root_, *real_target))) {
+      return false;
+    }
+    ui::print_warning(link::display_path(rel) +
+                      " was not replaced: it is inside the repository or holds it");
+    return true;
+  }
+
+  const repo::Repo& repo_;
+  const ApplyOptions& options_;
+  std::size_t created_ = 0;
+  std::size_t updated_ = 0;
+  std::size_t removed_ = 0;
+  std::size_t unchanged_ = 0;
+  std::size_t issues_ = 0;
+  std::vector<ui::ActionRow> rows_;
+  stdfs::path last_parent_;
+  std::optional<stdfs::path> real_root_;
+};
+
+}  // namespace
+
+Result<void> apply_links(const repo::Repo& repo, const ApplyOptions& options) {
+  if (!fs::exists(repo.root)) {
+    ui::print_warning("Repository not initialized. Run `kestl init` first.");
+    return {};
+  }
+  KESTL_TRY_ASSIGN(const std::vector<repo::ManagedFile> files, repo::scan_repository(repo.root));
+  KESTL_TRY_ASSIGN(const repo::Profiles store, repo::load_profiles(repo.root));
+  // Both lists are ordered by rel (component order) and the effective one keeps one file of
+  // some of the groups, so one pass over both finds each rel's effective source.
+  const std::vector<repo::ManagedFile> effective =
+      repo::effective_variants(repo.root, store.active, files);
+  auto next_effective = effective.begin();
+  Applier applier(repo, options);
+  for (auto file = files.begin(); file != files.end();) {
+    const stdfs::path& rel = file->rel;
+    if (next_effective != effective.end() && next_effective->rel.native() == rel.native()) {
+      KESTL_TRY(applier.link_effective(rel, next_effective->source));
+      ++next_effective;
+    } else {
+      KESTL_TRY(applier.unlink_stale(rel));
+    }
+    while (file != files.end() && file->rel.native() == rel.native()) {
+      ++file;
+    }
+  }
+  return applier.report();
+}
+
+}  // namespace kestl::commands
