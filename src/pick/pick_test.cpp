@@ -244,17 +244,17 @@ TEST(PickerOnATerminal, SearchStepOnlyAboveTheThreshold) {
   struct Case {
     const char* name;
     int files;
+    bool search_shown;
     std::string threshold;  // config.toml's core.search_threshold, empty for the default 15
     std::string keys;
-    bool search_shown;
     std::string picked;
   };
   const Case cases[] = {
-      {"15 files: list at once", 15, "", "\x1b[B\r", false, "file01"},
-      {"16 files: search, abbreviation", 16, "", "nvinit\n\r", true, ".config/nvim/init.vim"},
-      {"16 files: empty search shows all", 16, "", "\n\x1b[B\x1b[B\r", true, "file02"},
-      {"threshold from the configuration", 3, "2", "f2\n\r", true, "file02"},
-      {"search results best first", 16, "", "file1\n\r", true, "file10"},
+      {"15 files: list at once", 15, false, "", "\x1b[B\r", "file01"},
+      {"16 files: search, abbreviation", 16, true, "", "nvinit\n\r", ".config/nvim/init.vim"},
+      {"16 files: empty search shows all", 16, true, "", "\n\x1b[B\x1b[B\r", "file02"},
+      {"threshold from the configuration", 3, true, "2", "f2\n\r", "file02"},
+      {"search results best first", 16, true, "", "file1\n\r", "file10"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -370,23 +370,23 @@ TEST(PickerWithoutATerminal, ListEndsWith130AndPromptsFail) {
   struct Case {
     const char* name;
     int files;
-    std::vector<std::string> args;
     int status;
+    std::vector<std::string> args;
     std::string err;
   };
   const Case cases[] = {
-      {"list cannot be shown", 3, {"pick"}, 130, ""},
+      {"list cannot be shown", 3, 130, {"pick"}, ""},
       {"search prompt cannot be shown",
        16,
-       {"pick"},
        1,
+       {"pick"},
        "error: Standard input is not a terminal\n"},
       {"path prompt cannot be shown",
        0,
-       {"pick", "--any"},
        1,
+       {"pick", "--any"},
        "error: Standard input is not a terminal\n"},
-      {"no managed files", 0, {"pick"}, 1, "error: No managed files found\n"},
+      {"no managed files", 0, 1, {"pick"}, "error: No managed files found\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -373,32 +373,32 @@ TEST(ScreenArea, ClearGoesBackToTheStartAndClearsBelowIt) {
   struct Case {
     const char* name;
     terminal::ScreenArea::Anchor anchor;
-    std::vector<terminal::Position> positions;
     bool reanchor;
+    std::vector<terminal::Position> positions;
     std::string clear;
   };
   using Anchor = terminal::ScreenArea::Anchor;
   const Case cases[] = {
       {"relative: moves up as many rows as were written",
        Anchor::relative,
-       {},
        false,
+       {},
        "\r\x1b[5A\x1b[J"},
       {"queried: back to the reported position",
        Anchor::queried,
-       {{10, 1}},
        false,
+       {{10, 1}},
        "\x1b[10;1H\x1b[J"},
       {"queried, screen scrolled: start moved up with it",
        Anchor::queried,
-       {{20, 1}, {24, 1}},
        true,
+       {{20, 1}, {24, 1}},
        "\x1b[19;1H\x1b[J"},
-      {"queried but never answered: relative", Anchor::queried, {}, true, "\r\x1b[5A\x1b[J"},
+      {"queried but never answered: relative", Anchor::queried, true, {}, "\r\x1b[5A\x1b[J"},
       {"queried in mid-line: back to that column",
        Anchor::queried,
-       {{4, 9}},
        false,
+       {{4, 9}},
        "\x1b[4;9H\x1b[J"},
   };
   for (const auto& c : cases) {

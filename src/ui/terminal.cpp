@@ -113,7 +113,7 @@ void update_wipe() {
   g_wipe_length = static_cast<std::sig_atomic_t>(length);
 }
 
-// Counts output that reached the screen without passing through write(): echoed input.
+// Counts output that has reached the screen, written by us or echoed by the terminal.
 void note_shown(std::string_view bytes) {
   if (g_tracker.open == 0) {
     return;
@@ -427,12 +427,10 @@ Offset advance(Offset from, std::string_view text, int columns) {
 
 void write(std::string_view bytes) {
   std::fflush(stdout);
-  const SigintBlock block;
+  // Not under SigintBlock: a terminal stopped with Ctrl+S can hold the write, and Ctrl+C must
+  // still get through then.
   write_all(STDOUT_FILENO, bytes);
-  if (g_tracker.open > 0) {
-    g_tracker.cursor = advance(g_tracker.cursor, bytes, screen_columns());
-    update_wipe();
-  }
+  note_shown(bytes);
 }
 
 void show_cursor() {
@@ -489,10 +487,10 @@ void ScreenArea::reanchor() {
 
 void ScreenArea::clear() {
   std::fflush(stdout);
-  const SigintBlock block;
   if (g_tracker.screen) {
     write_all(STDOUT_FILENO, wipe_from(start_));
   }
+  const SigintBlock block;
   g_tracker.cursor = start_;
   update_wipe();
 }
