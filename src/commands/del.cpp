@@ -1,9 +1,38 @@
+#include <string>
+#include <vector>
+
 #include "commands/handlers.hpp"
+#include "commands/support/targets_command.hpp"
+#include "link/executor.hpp"
+#include "ui/summary.hpp"
+#include "util/fs.hpp"
 
 namespace kestl::commands {
 
-Result<void> run_del(const repo::Repo&, const DelCommand&) {
-  return Error("kestl del is not implemented yet");
+Result<void> run_del(const repo::Repo& repo, const DelCommand& command) {
+  static constexpr TargetsWording k_wording{
+      .all_question = "DELETE all files from the repository recursively (dangerous)? [y/N]:",
+      .action = "DELETE",
+      .picker_title = "Select a file\n-------------\n",
+      .all_storages = true,
+  };
+  if (command.target && !fs::exists(repo.root)) {
+    return Error("Repository not found. Run `kestl init`");
+  }
+  const TargetsCommand targets{
+      .targets = command.target ? std::vector{*command.target} : std::vector<std::string>{},
+      .profile = command.profile,
+      .all = command.all,
+      .dry_run = command.dry_run,
+      .quiet = command.quiet,
+      .force = command.force,
+  };
+  KESTL_TRY_ASSIGN(const ChosenFiles chosen, choose_files(repo, targets, k_wording));
+  KESTL_TRY_ASSIGN(const link::ExecutionResult done,
+                   link::run_delete(repo, chosen.files, command.dry_run, command.purge));
+  report_and_commit(repo, done, ui::Deleted{done.count, done.skipped}, "delete " + chosen.label,
+                    targets);
+  return {};
 }
 
 }  // namespace kestl::commands

@@ -1,0 +1,86 @@
+#include "commands/support/targets_command.hpp"
+
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "git/commit.hpp"
+#include "pick/pick.hpp"
+#include "repo/scan.hpp"
+#include "repo/targets.hpp"
+#include "ui/prompt.hpp"
+#include "ui/table.hpp"
+
+namespace kestl::commands {
+namespace {
+
+Result<std::vector<repo::ManagedFile>> every_file(const repo::Repo& repo,
+                                                  const TargetsWording& wording) {
+  if (wording.all_storages) {
+    return repo::scan_repository(repo.root);
+  }
+  return repo::effective_files(repo);
+}
+
+Result<ChosenFiles> choose_all(const repo::Repo& repo, const TargetsCommand& command,
+                               const TargetsWording& wording) {
+  KESTL_TRY_ASSIGN(std::vector<repo::ManagedFile> files, every_file(repo, wording));
+  if (files.empty()) {
+    return Error("No managed files found");
+  }
+  KESTL_TRY(ui::ask_confirmation(wording.all_question, command.force));
+  return ChosenFiles{std::move(files), "all"};
+}
+
+}  // namespace
+
+Result<ChosenFiles> choose_files(const repo::Repo& repo, const TargetsCommand& command,
+                                 const TargetsWording& wording) {
+  if (command.all) {
+    return choose_all(repo, command, wording);
+  }
+  std::vector<std::string> targets = command.targets;
+  if (targets.empty()) {
+    KESTL_TRY_ASSIGN(std::string picked,
+                     pick::pick_file(repo, std::nullopt, wording.picker_title, false));
+    targets.push_back(std::move(picked));
+  }
+  // Every target must resolve before the first question, so a typo costs no answer.
+  KESTL_TRY_ASSIGN(const std::vector<repo::TargetResolution> resolutions,
+                   repo::resolve_targets(repo, targets, command.profile));
+
+  ChosenFiles chosen{
+      {}, targets.size() == 1 ? targets.front() : std::to_string(targets.size()) + " targets"};
+  std::set<std::filesystem::path> taken;
+  auto take = [&](const repo::ManagedFile& file) {
+    if (taken.insert(file.source).second) {
+      chosen.files.push_back(file);
+    }
+  };
+  for (const repo::TargetResolution& resolution : resolutions) {
+    if (const auto* dir = std::get_if<repo::TargetResolution::Directory>(&resolution.outcome)) {
+      KESTL_TRY(ui::ask_confirmation(
+          std::string(wording.action) + " all managed files under " + dir->label + "/? [y/N]:",
+          command.force));
+      for (const repo::ManagedFile& file : dir->files) {
+        take(file);
+      }
+    } else if (const auto* one = std::get_if<repo::TargetResolution::File>(&resolution.outcome)) {
+      take(one->file);
+    }
+  }
+  return chosen;
+}
+
+void report_and_commit(const repo::Repo& repo, const link::ExecutionResult& result,
+                       const ui::Summary& summary, std::string_view message,
+                       const TargetsCommand& command) {
+  ui::print_action_table(result.rows, command.quiet);
+  ui::print_summary(summary, command.dry_run, command.quiet);
+  git::auto_commit_unless_dry_run(repo, message, command.dry_run);
+}
+
+}  // namespace kestl::commands
