@@ -1,9 +1,340 @@
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
 #include "commands/handlers.hpp"
+#include "commands/support/apply_links.hpp"
+#include "git/commit.hpp"
+#include "link/primitives.hpp"
+#include "pick/pick.hpp"
+#include "repo/gitignore.hpp"
+#include "repo/ignore.hpp"
+#include "repo/paths.hpp"
+#include "repo/profile_store.hpp"
+#include "repo/targets.hpp"
+#include "ui/paint.hpp"
+#include "ui/summary.hpp"
+#include "ui/table.hpp"
+#include "util/fs.hpp"
 
 namespace kestl::commands {
+namespace {
 
-Result<void> run_add(const repo::Repo&, const AddCommand&) {
-  return Error("kestl add is not implemented yet");
+namespace stdfs = std::filesystem;
+
+Result<std::string> choose_storage(const repo::Repo& repo,
+                                   const std::optional<std::string>& profile) {
+  if (!profile) {
+    KESTL_TRY_ASSIGN(const repo::Profiles store, repo::load_profiles(repo.root));
+    if (!store.active || store.active->empty()) {
+      return std::string("common");
+    }
+    return repo::storage_name(*store.active);
+  }
+  KESTL_TRY(repo::validate_profile_name(*profile));
+  std::string name = repo::storage_name(*profile);
+  if (name != "common" && name != "default") {
+    KESTL_TRY_ASSIGN(const repo::Profiles store, repo::load_profiles(repo.root));
+    if (!store.profiles.contains(name)) {
+      return Error("Profile '" + name + "' not found.");
+    }
+  }
+  return name;
+}
+
+std::optional<stdfs::path> canonical_path(const stdfs::path& path) {
+  std::error_code ec;
+  stdfs::path result = stdfs::canonical(path, ec);
+  if (ec) {
+    return std::nullopt;
+  }
+  return result;
+}
+
+// Where the directory entry `path` really is: its parent with every link resolved, and its own
+// name, which may be a link itself.
+stdfs::path real_location(const stdfs::path& path) {
+  return canonical_path(path.parent_path()).value_or(path.parent_path()) / path.filename();
+}
+
+// A missing or unreadable .kestlignore filters nothing, as in the scan.
+repo::GitignoreMatcher load_ignore_matcher(const repo::Repo& repo) {
+  const Result<std::string> text = fs::read_file(repo.ignore_file());
+  return repo::GitignoreMatcher::from_text(text ? *text : std::string());
+}
+
+bool is_ignored(const repo::GitignoreMatcher& matcher, const stdfs::path& rel) {
+  return matcher.is_ignored(rel.native(), false);
+}
+
+// The label of a row for a file that was stored: the ok symbol and the text, green together.
+std::string done_label(std::string_view text) {
+  return ui::paint(std::string(ui::current_symbols().ok) + std::string(text), ui::k_green);
+}
+
+// Copies what the link leads to into the new file `dest`; a failed copy leaves nothing there.
+Result<void> copy_link_content(const stdfs::path& link, const stdfs::path& dest) {
+  std::error_code ec;
+  stdfs::copy_file(link, dest, ec);
+  if (ec) {
+    if (ec != std::errc::file_exists) {
+      std::error_code ignored;
+      stdfs::remove(dest, ignored);
+    }
+    return Error(ec.message());
+  }
+  return {};
+}
+
+// One path text once examined: where it leads and what it is.
+struct PathToAdd {
+  stdfs::path path;  // absolute and normalised
+  stdfs::path rel;
+  bool directory = false;
+};
+
+class Adder {
+ public:
+  Adder(const repo::Repo& repo, const AddCommand& command, std::string storage)
+      : repo_(repo),
+        command_(command),
+        storage_(std::move(storage)),
+        storage_root_(repo::profile_storage_root(repo.root, storage_)) {}
+
+  const std::string& storage() const { return storage_; }
+  std::size_t count() const { return count_; }
+
+  // Refuses, before anything changes, what cannot be added: a missing path, one that is not a
+  // file or directory, one outside HOME, and the repository or anything inside it, which would
+  // be moved into itself.
+  Result<PathToAdd> examine(std::string_view text) {
+    PathToAdd target{repo::resolve_user_path(text, repo_.home), {}, false};
+    const std::string shown = link::display_path(target.path);
+    std::error_code ec;
+    const stdfs::file_type type = stdfs::status(target.path, ec).type();
+    if (ec) {
+      return Error("File does not exist: " + shown);
+    }
+    if (type != stdfs::file_type::regular && type != stdfs::file_type::directory) {
+      return Error("Unsupported path type: " + shown);
+    }
+    target.directory = type == stdfs::file_type::directory;
+    auto rel = repo::home_relative(target.path, repo_.home);
+    if (!rel) {
+      return Error("prefix not found");
+    }
+    target.rel = std::move(*rel);
+    const stdfs::path real = target.directory ? canonical_path(target.path).value_or(target.path)
+                                              : real_location(target.path);
+    if (const auto inside = repo::home_relative(real, real_root())) {
+      return Error(inside->empty() ? "Cannot add the repository itself: " + shown
+                                   : "Cannot add a path inside the repository: " + shown);
+    }
+    return target;
+  }
+
+  Result<void> add(const PathToAdd& target) {
+    if (!target.directory) {
+      return tally(add_file(target.path, target.rel));
+    }
+    KESTL_TRY_ASSIGN(const std::vector<stdfs::path> files, files_below(target.path));
+    for (const stdfs::path& file : files) {
+      const stdfs::path rel = target.rel / file.lexically_relative(target.path);
+      if (!is_ignored(matcher_, rel)) {
+        KESTL_TRY(tally(add_file(file, rel)));
+      }
+    }
+    return {};
+  }
+
+  void report() const {
+    ui::print_action_table(rows_, command_.quiet);
+    ui::print_summary(ui::Added{count_, skipped_}, command_.dry_run, command_.quiet);
+  }
+
+ private:
+  Result<void> tally(Result<std::optional<ui::ActionRow>> outcome) {
+    KESTL_TRY_ASSIGN(std::optional<ui::ActionRow> row, std::move(outcome));
+    if (!row) {
+      ++skipped_;
+      return {};
+    }
+    ++count_;
+    rows_.push_back(std::move(*row));
+    return {};
+  }
+
+  // The row of an added file, or nothing when it is skipped.
+  Result<std::optional<ui::ActionRow>> add_file(const stdfs::path& home_path,
+                                                const stdfs::path& rel) {
+    const stdfs::path dest = storage_root_ / rel;
+    KESTL_TRY_ASSIGN(const fs::FileKind dest_kind, fs::kind_of(dest));
+    const bool dest_exists = dest_kind != fs::FileKind::missing;
+    const bool is_link = link::is_symlink(home_path);
+    const bool linked = is_link && link::link_points_to(home_path, dest);
+    if (is_ignored(matcher_, rel) || (linked && !command_.nolink)) {
+      return std::nullopt;
+    }
+    const std::string shown_rel = link::display_path(rel);
+    ui::ActionRow row{"", storage_ + "/" + shown_rel};
+    if (linked) {
+      if (command_.dry_run) {
+        row.label = "Would add (nolink)";
+        return row;
+      }
+      KESTL_TRY(link::remove_path(home_path));
+      KESTL_TRY(repo::add_ignore_pattern(repo_.root, rel.string()));
+      row.label = done_label("Added (nolink)");
+      return row;
+    }
+    if (dest_exists && !command_.force) {
+      return Error("File already exists in profile '" + storage_ + "': " + shown_rel +
+                   ". Use --force to replace it.");
+    }
+    if (command_.dry_run) {
+      row.label = command_.nolink ? "Would add (nolink)" : "Would add";
+      return row;
+    }
+    KESTL_TRY(fs::create_directories(dest.parent_path()));
+    KESTL_TRY(check_destination(home_path, dest, dest_exists && is_link));
+    if (dest_exists) {
+      KESTL_TRY(link::remove_path(dest));
+    }
+    if (is_link) {
+      KESTL_TRY(copy_link_content(home_path, dest));
+      KESTL_TRY(link::remove_path(home_path));
+    } else {
+      KESTL_TRY(move_into_repository(home_path, dest));
+    }
+    if (command_.nolink) {
+      KESTL_TRY(repo::add_ignore_pattern(repo_.root, rel.string()));
+      row.label = done_label("Added (nolink)");
+      return row;
+    }
+    KESTL_TRY(link::create_symlink(dest, home_path));
+    row.label = done_label("Added");
+    return row;
+  }
+
+  // The stored copy is replaced and written through its directory, so both must really be in
+  // the repository: a storage directory linked into HOME would make dest the file being added.
+  // A HOME link being stored must not lead into the copy that is about to be removed.
+  Result<void> check_destination(const stdfs::path& home_path, const stdfs::path& dest,
+                                 bool replacing_with_link) {
+    const stdfs::path real_dest = real_location(dest);
+    if (!repo::is_inside_home(real_dest, real_root())) {
+      return Error("Cannot store " + link::display_path(home_path) + ": " +
+                   link::display_path(dest) + " leads out of the repository");
+    }
+    if (replacing_with_link) {
+      const auto pointed = canonical_path(home_path);
+      if (pointed && repo::is_inside_home(*pointed, real_dest)) {
+        return Error("Cannot replace " + link::display_path(dest) + ": " +
+                     link::display_path(home_path) + " links into it");
+      }
+    }
+    return {};
+  }
+
+  // move_file copies across file systems and removes the original afterwards; when that removal
+  // fails the copy is taken back, so the file stays in exactly one place.
+  static Result<void> move_into_repository(const stdfs::path& home_path, const stdfs::path& dest) {
+    Result<void> moved = link::move_file(home_path, dest);
+    if (!moved && fs::exists(home_path) && fs::exists(dest)) {
+      std::error_code ignored;
+      stdfs::remove(dest, ignored);
+    }
+    return moved;
+  }
+
+  // The regular files below `dir` in path order. Links are not followed, and the repository is
+  // never entered: its files would be moved into itself.
+  Result<std::vector<stdfs::path>> files_below(const stdfs::path& dir) const {
+    // Looked up for every walk: an earlier file of this run may have created the repository.
+    struct stat root {};
+    const bool root_exists = ::stat(repo_.root.c_str(), &root) == 0;
+    std::vector<stdfs::path> files;
+    std::error_code ec;
+    stdfs::recursive_directory_iterator it(dir, stdfs::directory_options::none, ec);
+    for (const stdfs::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
+      const stdfs::file_type type = it->symlink_status(ec).type();
+      if (ec) {
+        break;
+      }
+      if (type == stdfs::file_type::regular) {
+        files.push_back(it->path());
+      } else if (type == stdfs::file_type::directory && root_exists) {
+        struct stat entry {};
+        if (::lstat(it->path().c_str(), &entry) == 0 && entry.st_dev == root.st_dev &&
+            entry.st_ino == root.st_ino) {
+          it.disable_recursion_pending();
+        }
+      }
+    }
+    if (ec) {
+      return Error(ec.message()).wrap("Failed to read directory " + link::display_path(dir));
+    }
+    std::sort(files.begin(), files.end(), repo::path_less);
+    return files;
+  }
+
+  // The repository root with links resolved once it exists; until then as configured.
+  const stdfs::path& real_root() {
+    if (!real_root_found_) {
+      const auto real = canonical_path(repo_.root);
+      real_root_found_ = real.has_value();
+      real_root_ = real.value_or(repo_.root);
+    }
+    return real_root_;
+  }
+
+  const repo::Repo& repo_;
+  const AddCommand& command_;
+  const std::string storage_;
+  const stdfs::path storage_root_;
+  const repo::GitignoreMatcher matcher_ = load_ignore_matcher(repo_);
+  stdfs::path real_root_;
+  bool real_root_found_ = false;
+  std::vector<ui::ActionRow> rows_;
+  std::size_t count_ = 0;
+  std::size_t skipped_ = 0;
+};
+
+}  // namespace
+
+Result<void> run_add(const repo::Repo& repo, const AddCommand& command) {
+  KESTL_TRY_ASSIGN(std::string storage, choose_storage(repo, command.profile));
+  std::vector<std::string> texts = command.paths;
+  if (texts.empty()) {
+    KESTL_TRY_ASSIGN(std::string picked,
+                     pick::pick_file(repo, std::nullopt, "Add file\n--------\n", true));
+    texts.push_back(std::move(picked));
+  }
+  Adder adder(repo, command, std::move(storage));
+  std::vector<PathToAdd> targets;
+  for (const std::string& text : texts) {
+    KESTL_TRY_ASSIGN(PathToAdd target, adder.examine(text));
+    targets.push_back(std::move(target));
+  }
+  for (const PathToAdd& target : targets) {
+    KESTL_TRY(adder.add(target));
+  }
+  adder.report();
+  if (adder.count() > 0 && !command.dry_run && !command.nolink) {
+    KESTL_TRY(apply_links(repo, ApplyOptions{.quiet = true}));
+  }
+  const std::string label = texts.size() == 1 ? link::display_path(texts.front())
+                                              : std::to_string(texts.size()) + " targets";
+  git::auto_commit_unless_dry_run(repo, "add " + label + " to profile '" + adder.storage() + "'",
+                                  command.dry_run);
+  return {};
 }
 
 }  // namespace kestl::commands

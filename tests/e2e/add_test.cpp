@@ -1,3 +1,539 @@
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <system_error>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "support/sandbox.hpp"
+
+namespace kestl::test {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+const std::string k_ok = "\u2714 ";
+const std::string k_info = "\u2139 ";
+
+// A mount over an existing directory for the length of a test, detached at its end, before the
+// sandbox is removed.
+class ScopedMount {
+ public:
+  explicit ScopedMount(stdfs::path dir) : dir_(std::move(dir)) {}
+  ~ScopedMount() {
+    if (mounted_) {
+      ::umount2(dir_.c_str(), MNT_DETACH);
+    }
+  }
+  ScopedMount(const ScopedMount&) = delete;
+  ScopedMount& operator=(const ScopedMount&) = delete;
+
+  // A fresh tmpfs with `options` such as "size=16k"; false when mounting is not permitted.
+  bool tmpfs(const char* options) {
+    mounted_ = ::mount("tmpfs", dir_.c_str(), "tmpfs", 0, options) == 0;
+    return mounted_;
+  }
+
+  // The directory bound onto itself read-only: its files can be read but not removed.
+  bool read_only_bind() {
+    mounted_ = ::mount(dir_.c_str(), dir_.c_str(), nullptr, MS_BIND, nullptr) == 0;
+    return mounted_ &&
+           ::mount(nullptr, dir_.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+  }
+
+ private:
+  stdfs::path dir_;
+  bool mounted_ = false;
+};
+
+// The immutable attribute on a file for the length of a test: even root can neither rename nor
+// remove it. Permission bits would not stop the tests, which run as root.
+class ScopedImmutable {
+ public:
+  explicit ScopedImmutable(stdfs::path path) : path_(std::move(path)) { set_ = change(true); }
+  ~ScopedImmutable() {
+    if (set_) {
+      change(false);
+    }
+  }
+  ScopedImmutable(const ScopedImmutable&) = delete;
+  ScopedImmutable& operator=(const ScopedImmutable&) = delete;
+
+  // False when the file system or the process cannot set the attribute.
+  bool set() const { return set_; }
+
+ private:
+  bool change(bool on) const {
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      return false;
+    }
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+      flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+      ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
+  }
+
+  stdfs::path path_;
+  bool set_ = false;
+};
+
+// Every name below `dir`, relative to it; empty when `dir` is missing.
+std::set<std::string> names_below(const stdfs::path& dir) {
+  std::set<std::string> names;
+  std::error_code ec;
+  for (stdfs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    names.insert(it->path().lexically_relative(dir).string());
+  }
+  return names;
+}
+
+void init_repository(Sandbox& home) {
+  const RunResult init = home.kestl({"init", "--quiet"});
+  EXPECT_EQ(init.status, 0) << init.err;
+}
+
+// A sandbox with an initialised repository (git included).
+class AddCommand : public ::testing::Test {
+ protected:
+  AddCommand() { init_repository(home_); }
+
+  RunResult git(std::vector<std::string> args) {
+    args.insert(args.begin(), {"git", "-C", home_.repo().string()});
+    return home_.run(std::move(args));
+  }
+
+  // Every commit subject, newest first.
+  std::string log() { return git({"log", "--format=%s"}).out; }
+
+  stdfs::path common(const stdfs::path& rel) const { return home_.repo() / "common" / rel; }
+
+  // The HOME path is a link to `source`, and reading through it gives `content`.
+  void expect_linked(const stdfs::path& rel, const stdfs::path& source,
+                     const std::string& content) {
+    SCOPED_TRACE(rel.string());
+    ASSERT_TRUE(home_.is_symlink(rel));
+    EXPECT_EQ(home_.link_target(rel), source);
+    EXPECT_EQ(home_.read(rel), content);
+  }
+
+  // `rel` is still the user's regular file in HOME with `content`, and the storage has no copy.
+  void expect_only_in_home(const stdfs::path& rel, const std::string& content) {
+    SCOPED_TRACE(rel.string());
+    EXPECT_FALSE(home_.is_symlink(rel));
+    EXPECT_EQ(home_.read(rel), content);
+    EXPECT_FALSE(home_.exists(common(rel)));
+  }
+
+  Sandbox home_;
+};
+
+TEST_F(AddCommand, MovesTheFileIntoCommonLeavesAnAbsoluteLinkAndCommits) {
+  home_.write(".bashrc", "alias ll='ls -l'\n");
+  const RunResult r = home_.kestl({"add", ".bashrc"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "\nACTION    TARGET    \n" + k_ok + "Added   common/.bashrc\n\n" + k_info +
+                       "1 file added\n\n");
+  EXPECT_EQ(r.err, "");
+  expect_linked(".bashrc", common(".bashrc"), "alias ll='ls -l'\n");
+  EXPECT_FALSE(home_.is_symlink(common(".bashrc")));
+  EXPECT_EQ(log(), "kestl: add .bashrc to profile 'common'\n");
+  EXPECT_EQ(git({"status", "--porcelain"}).out, "");
+
+  const RunResult again = home_.kestl({"add", "~/.bashrc"});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.out, "\n" + k_ok + "Nothing to do (1 skipped)\n");
+  expect_linked(".bashrc", common(".bashrc"), "alias ll='ls -l'\n");
+  EXPECT_EQ(log(), "kestl: add .bashrc to profile 'common'\n");
+}
+
+TEST_F(AddCommand, QuietPrintsNeitherTableNorSummary) {
+  home_.write(".bashrc", "x");
+  const RunResult r = home_.kestl({"add", "--quiet", ".bashrc"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "\n\n");
+  expect_linked(".bashrc", common(".bashrc"), "x");
+}
+
+TEST_F(AddCommand, RelativePathIsTakenFromTheCurrentDirectoryInHome) {
+  home_.write(".config/nvim/init.vim", "set nu\n");
+  const RunResult r = home_.kestl({"add", "init.vim"}, {.cwd = ".config/nvim"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("common/.config/nvim/init.vim"), std::string::npos) << r.out;
+  expect_linked(".config/nvim/init.vim", common(".config/nvim/init.vim"), "set nu\n");
+  EXPECT_EQ(log(), "kestl: add init.vim to profile 'common'\n");
+}
+
+TEST_F(AddCommand, DirectoryAddsEachRegularFileAndPassesOverIgnoredFilesAndLinks) {
+  home_.write(home_.repo() / ".kestlignore", "*.log\n");
+  home_.write(".config/nvim/init.vim", "init");
+  home_.write(".config/nvim/lua/plugins.lua", "plugins");
+  home_.write(".config/nvim/cache.log", "log");
+  home_.write(home_.root() / "elsewhere", "elsewhere");
+  home_.symlink(".config/nvim/shared", home_.root() / "elsewhere");
+
+  const RunResult r = home_.kestl({"add", ".config/nvim"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "\nACTION    TARGET    \n" + k_ok + "Added   common/.config/nvim/init.vim\n" +
+                       k_ok + "Added   common/.config/nvim/lua/plugins.lua\n\n" + k_info +
+                       "2 files added\n\n");
+  expect_linked(".config/nvim/init.vim", common(".config/nvim/init.vim"), "init");
+  expect_linked(".config/nvim/lua/plugins.lua", common(".config/nvim/lua/plugins.lua"), "plugins");
+  EXPECT_FALSE(home_.is_symlink(".config/nvim"));
+  EXPECT_FALSE(home_.is_symlink(".config/nvim/lua"));
+  expect_only_in_home(".config/nvim/cache.log", "log");
+  EXPECT_EQ(home_.link_target(".config/nvim/shared"), home_.root() / "elsewhere");
+  EXPECT_FALSE(home_.exists(common(".config/nvim/shared")));
+  EXPECT_EQ(log(), "kestl: add .config/nvim to profile 'common'\n");
+
+  // Named on its own, an ignored file counts as skipped.
+  const RunResult ignored = home_.kestl({"add", ".config/nvim/cache.log"});
+  ASSERT_EQ(ignored.status, 0) << ignored.err;
+  EXPECT_EQ(ignored.out, "\n" + k_ok + "Nothing to do (1 skipped)\n");
+  expect_only_in_home(".config/nvim/cache.log", "log");
+}
+
+TEST(AddCommandHome, AddingHomeNeverEntersTheRepository) {
+  // The repository lives at ~/dots but is configured through a link, so the walk meets it under
+  // a name that is not the configured one.
+  Sandbox home;
+  home.mkdir("dots");
+  home.symlink("dots-link", home.path("dots"));
+  ASSERT_EQ(home.kestl({"init", "--quiet", "--repo", "~/dots-link"}).status, 0);
+  home.write("dots/common/.vimrc", "stored");
+  home.write(".bashrc", "bash");
+
+  const RunResult r = home.kestl({"add", "~"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "\nACTION    TARGET    \n" + k_ok + "Added   common/.bashrc\n" + k_ok +
+                       "Added   common/.config/kestl/config.toml\n\n" + k_info +
+                       "2 files added\n\n");
+  EXPECT_EQ(home.link_target(".bashrc"), home.path("dots-link/common/.bashrc"));
+  EXPECT_EQ(home.read(".bashrc"), "bash");
+  EXPECT_EQ(home.read("dots/common/.vimrc"), "stored");
+  EXPECT_EQ(home.link_target(".vimrc"), home.path("dots-link/common/.vimrc"));
+  EXPECT_FALSE(home.exists("dots/common/dots"));
+}
+
+TEST_F(AddCommand, PathsThatCannotBeAddedFailBeforeAnythingChanges) {
+  home_.write(".bashrc", "bash");
+  home_.write(home_.repo() / "common/.vimrc", "stored");
+  home_.symlink("linked-storage", home_.repo() / "common");
+  home_.write(home_.root() / "outside", "outside");
+  ASSERT_EQ(home_.run({"mkfifo", home_.path("fifo").string()}).status, 0);
+  const std::string h = home_.home().string();
+  struct Case {
+    std::string path;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {".missing", "File does not exist: " + h + "/.missing"},
+      {"fifo", "Unsupported path type: " + h + "/fifo"},
+      {(home_.root() / "outside").string(), "prefix not found"},
+      {"~/.dotfiles", "Cannot add the repository itself: " + h + "/.dotfiles"},
+      {".dotfiles/", "Cannot add the repository itself: " + h + "/.dotfiles"},
+      {".dotfiles/common", "Cannot add a path inside the repository: " + h + "/.dotfiles/common"},
+      {".dotfiles/common/.vimrc",
+       "Cannot add a path inside the repository: " + h + "/.dotfiles/common/.vimrc"},
+      {"linked-storage/.vimrc",
+       "Cannot add a path inside the repository: " + h + "/linked-storage/.vimrc"},
+      {"linked-storage", "Cannot add a path inside the repository: " + h + "/linked-storage"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const RunResult r = home_.kestl({"add", ".bashrc", c.path});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Error: " + c.error + "\n");
+    expect_only_in_home(".bashrc", "bash");
+    EXPECT_EQ(home_.read(home_.repo() / "common/.vimrc"), "stored");
+    EXPECT_EQ(log(), "");
+  }
+}
+
+TEST_F(AddCommand, ExistingStoredCopyIsReplacedOnlyWithForce) {
+  struct Case {
+    std::string rel;
+    stdfs::path old_copy;  // what the repository holds before, relative to common/
+  };
+  const std::vector<Case> cases = {{".gitconfig", ".gitconfig"},
+                                   {".gitattributes", ".gitattributes/inner"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.old_copy.string());
+    home_.write(common(c.old_copy), "old");
+    home_.write(c.rel, "new");
+    for (const auto& args :
+         std::vector<std::vector<std::string>>{{"add", c.rel}, {"add", "--dry-run", c.rel}}) {
+      const RunResult refused = home_.kestl(args);
+      EXPECT_EQ(refused.status, 1);
+      EXPECT_EQ(refused.err, "Error: File already exists in profile 'common': " + c.rel +
+                                 ". Use --force to replace it.\n");
+      EXPECT_FALSE(home_.is_symlink(c.rel));
+      EXPECT_EQ(home_.read(common(c.old_copy)), "old");
+    }
+
+    const RunResult r = home_.kestl({"add", "--force", c.rel});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(k_ok + "Added   common/" + c.rel), std::string::npos) << r.out;
+    expect_linked(c.rel, common(c.rel), "new");
+  }
+}
+
+TEST_F(AddCommand, DryRunPlansWithoutChangingAnything) {
+  home_.write(".bashrc", "bash");
+  home_.write(".config/git/config", "git");
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  };
+  const std::vector<Case> cases = {
+      {{"add", "--dry-run", ".bashrc", ".config/git"},
+       "\nACTION      TARGET      \nWould add   common/.bashrc\nWould add   "
+       "common/.config/git/config\n\n" +
+           k_info + "[dry-run] 2 files added\n"},
+      {{"add", "--dry-run", "--nolink", ".bashrc"},
+       "\nACTION" + std::string(15, ' ') + "TARGET" + std::string(15, ' ') +
+           "\nWould add (nolink)   common/.bashrc" + std::string(7, ' ') + "\n\n" + k_info +
+           "[dry-run] 1 file added\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const RunResult r = home_.kestl(c.args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.out);
+    expect_only_in_home(".bashrc", "bash");
+    expect_only_in_home(".config/git/config", "git");
+    EXPECT_FALSE(home_.exists(home_.repo() / ".kestlignore"));
+    EXPECT_EQ(log(), "");
+  }
+}
+
+TEST_F(AddCommand, NolinkStoresTheFileWithoutLinkAndIgnoresItsPath) {
+  // A stored file whose link is missing shows whether apply ran after the add.
+  home_.write(home_.repo() / "common/.profile", "profile");
+  home_.write(".bashrc", "bash");
+
+  const RunResult r = home_.kestl({"add", "--nolink", ".bashrc"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "\nACTION" + std::string(13, ' ') + "TARGET" + std::string(13, ' ') + "\n" +
+                       k_ok + "Added (nolink)   common/.bashrc" + std::string(5, ' ') + "\n\n" +
+                       k_info + "1 file added\n");
+  EXPECT_FALSE(home_.exists(".bashrc"));
+  EXPECT_EQ(home_.read(common(".bashrc")), "bash");
+  EXPECT_EQ(home_.read(home_.repo() / ".kestlignore"), ".bashrc\n");
+  EXPECT_FALSE(home_.exists(".profile"));
+  EXPECT_EQ(log(), "kestl: add .bashrc to profile 'common'\n");
+
+  home_.write(".zshrc", "zsh");
+  ASSERT_EQ(home_.kestl({"add", ".zshrc"}).status, 0);
+  expect_linked(".profile", common(".profile"), "profile");
+}
+
+TEST_F(AddCommand, NolinkOnALinkedFileRemovesOnlyTheLink) {
+  home_.write(".config/git/config", "git");
+  ASSERT_EQ(home_.kestl({"add", ".config/git/config"}).status, 0);
+
+  const RunResult r = home_.kestl({"add", "--nolink", ".config/git/config"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find(k_ok + "Added (nolink)   common/.config/git/config"), std::string::npos)
+      << r.out;
+  EXPECT_FALSE(home_.exists(".config/git/config"));
+  EXPECT_EQ(home_.read(common(".config/git/config")), "git");
+  EXPECT_EQ(home_.read(home_.repo() / ".kestlignore"), ".config/git/config\n");
+}
+
+TEST_F(AddCommand, LinkToAFileOutsideTheRepositoryIsStoredAsACopy) {
+  home_.write(home_.root() / "shared/vimrc", "set hlsearch\n");
+  home_.symlink(".vimrc", home_.root() / "shared/vimrc");
+
+  const RunResult r = home_.kestl({"add", ".vimrc"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  expect_linked(".vimrc", common(".vimrc"), "set hlsearch\n");
+  EXPECT_FALSE(home_.is_symlink(common(".vimrc")));
+  EXPECT_EQ(home_.read(home_.root() / "shared/vimrc"), "set hlsearch\n");
+}
+
+TEST(AddCommandProfile, ChoosesTheStorage) {
+  struct Case {
+    std::string active;  // JSON value
+    std::vector<std::string> options;
+    stdfs::path stored;  // relative to the repository
+    std::string row;
+    std::string commit;
+  };
+  const std::vector<Case> cases = {
+      {"null", {}, "common/.bashrc", "common/.bashrc", "add .bashrc to profile 'common'"},
+      {"\"work\"", {}, "profiles/work/.bashrc", "work/.bashrc", "add .bashrc to profile 'work'"},
+      {"\"work\"",
+       {"--profile", "no-profile"},
+       "common/.bashrc",
+       "common/.bashrc",
+       "add .bashrc to profile 'common'"},
+      {"null",
+       {"--profile", "work"},
+       "profiles/work/.bashrc",
+       "work/.bashrc",
+       "add .bashrc to profile 'work'"},
+      {"null",
+       {"--profile", "default"},
+       ".bashrc",
+       "default/.bashrc",
+       "add .bashrc to profile 'default'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored.string() + " " + c.active);
+    Sandbox home;
+    init_repository(home);
+    home.write(home.repo() / ".kestl/profiles.json",
+               "{\"active\": " + c.active + ", \"profiles\": {\"work\": {}}}");
+    home.write(".bashrc", "bash");
+    std::vector<std::string> args = {"add", ".bashrc"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const RunResult r = home.kestl(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(k_ok + "Added   " + c.row + "\n"), std::string::npos) << r.out;
+    EXPECT_EQ(home.read(home.repo() / c.stored), "bash");
+    EXPECT_EQ(home.run({"git", "-C", home.repo().string(), "log", "--format=%s"}).out,
+              "kestl: " + c.commit + "\n");
+  }
+}
+
+TEST_F(AddCommand, UnusableProfileFailsBeforeAnythingChanges) {
+  home_.write(".bashrc", "bash");
+  struct Case {
+    std::string profile;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"a/b", "Invalid profile name 'a/b'. Use a single name without path separators."},
+      {" work", "Invalid profile name ' work'. Use a single name without path separators."},
+      {"ghost", "Profile 'ghost' not found."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.profile);
+    const RunResult r = home_.kestl({"add", "--profile", c.profile, ".bashrc"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Error: " + c.error + "\n");
+    expect_only_in_home(".bashrc", "bash");
+  }
+}
+
+TEST_F(AddCommand, SeveralPathsCommitOnceAsTargets) {
+  home_.write(".bashrc", "bash");
+  home_.write(".zshrc", "zsh");
+  const RunResult r = home_.kestl({"add", ".bashrc", ".zshrc"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  expect_linked(".bashrc", common(".bashrc"), "bash");
+  expect_linked(".zshrc", common(".zshrc"), "zsh");
+  EXPECT_EQ(log(), "kestl: add 2 targets to profile 'common'\n");
+}
+
+TEST_F(AddCommand, WithoutPathsAsksForTheFile) {
+  home_.write(".bashrc", "bash");
+  const RunResult r = home_.kestl({"add"}, {.stdin_text = "~/.bashrc\r", .tty = true});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("File path"), std::string::npos) << r.out;
+  expect_linked(".bashrc", common(".bashrc"), "bash");
+  EXPECT_EQ(log(), "kestl: add " + home_.path(".bashrc").string() + " to profile 'common'\n");
+}
+
+TEST_F(AddCommand, FileThatCannotBeMovedStaysInHomeAndEarlierFilesStayAdded) {
+  home_.write(".bashrc", "bash");
+  home_.write(".zshrc", "zsh");
+  const ScopedImmutable pinned(home_.path(".zshrc"));
+  if (!pinned.set()) {
+    GTEST_SKIP() << "the file system does not take the immutable attribute here";
+  }
+  const RunResult r = home_.kestl({"add", ".bashrc", ".zshrc"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Error: Operation not permitted\n");
+  expect_linked(".bashrc", common(".bashrc"), "bash");
+  expect_only_in_home(".zshrc", "zsh");
+}
+
+TEST_F(AddCommand, StorageOnAnotherFileSystemReceivesTheFile) {
+  home_.mkdir(home_.repo() / "common");
+  ScopedMount storage(home_.repo() / "common");
+  if (!storage.tmpfs("size=1m")) {
+    GTEST_SKIP() << "mounting is not permitted here";
+  }
+  home_.write(".config/app/settings", "settings");
+  home_.write(".bashrc", "bash");
+  const RunResult r = home_.kestl({"add", ".bashrc", ".config/app"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  expect_linked(".bashrc", common(".bashrc"), "bash");
+  expect_linked(".config/app/settings", common(".config/app/settings"), "settings");
+  EXPECT_EQ(names_below(home_.repo() / "common"),
+            (std::set<std::string>{".bashrc", ".config", ".config/app", ".config/app/settings"}));
+}
+
+TEST_F(AddCommand, FullStorageOnAnotherFileSystemLeavesTheFileInHome) {
+  home_.mkdir(home_.repo() / "common");
+  ScopedMount storage(home_.repo() / "common");
+  if (!storage.tmpfs("size=16k")) {
+    GTEST_SKIP() << "mounting is not permitted here";
+  }
+  const std::string big(256 * 1024, 'x');
+  home_.write(".bashrc", "bash");
+  home_.write(".big", big);
+  const RunResult r = home_.kestl({"add", ".bashrc", ".big"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Error: No space left on device\n");
+  expect_linked(".bashrc", common(".bashrc"), "bash");
+  expect_only_in_home(".big", big);
+  EXPECT_EQ(names_below(home_.repo() / "common"), (std::set<std::string>{".bashrc"}));
+}
+
+TEST_F(AddCommand, FileThatIsCopiedButCannotBeRemovedEndsInExactlyOnePlace) {
+  // A read-only bind is another mount, so the move copies the file and then fails to remove it.
+  home_.write(".config/app/settings", "settings");
+  home_.write(".bashrc", "bash");
+  ScopedMount read_only(home_.path(".config/app"));
+  if (!read_only.read_only_bind()) {
+    GTEST_SKIP() << "mounting is not permitted here";
+  }
+  const RunResult r = home_.kestl({"add", ".bashrc", ".config/app/settings"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Error: Read-only file system\n");
+  expect_linked(".bashrc", common(".bashrc"), "bash");
+  expect_only_in_home(".config/app/settings", "settings");
+  EXPECT_EQ(names_below(home_.repo() / "common/.config"), (std::set<std::string>{"app"}));
+}
+
+TEST_F(AddCommand, ForceNeverRemovesTheFileBeingAdded) {
+  // A storage directory linked back into HOME would make the stored copy the file itself.
+  home_.write(".config/app/settings", "settings");
+  home_.symlink(home_.repo() / "common/.config", home_.path(".config"));
+  const RunResult through_link = home_.kestl({"add", "--force", ".config/app/settings"});
+  EXPECT_EQ(through_link.status, 1);
+  EXPECT_EQ(through_link.err, "Error: Cannot store " + home_.path(".config/app/settings").string() +
+                                  ": " + common(".config/app/settings").string() +
+                                  " leads out of the repository\n");
+  EXPECT_EQ(home_.read(".config/app/settings"), "settings");
+  EXPECT_FALSE(home_.is_symlink(".config/app/settings"));
+
+  // A HOME link into the stored directory it would replace.
+  home_.write(common(".foo/bar"), "bar");
+  home_.symlink(".foo", common(".foo/bar"));
+  const RunResult into_copy = home_.kestl({"add", "--force", ".foo"});
+  EXPECT_EQ(into_copy.status, 1);
+  EXPECT_EQ(into_copy.err, "Error: Cannot replace " + common(".foo").string() + ": " +
+                               home_.path(".foo").string() + " links into it\n");
+  EXPECT_EQ(home_.read(common(".foo/bar")), "bar");
+  EXPECT_EQ(home_.link_target(".foo"), common(".foo/bar"));
+}
+
+}  // namespace
+}  // namespace kestl::test
