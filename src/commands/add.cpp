@@ -190,7 +190,7 @@ class Adder {
         return row;
       }
       KESTL_TRY(link::remove_path(home_path));
-      KESTL_TRY(repo::add_ignore_pattern(repo_.root, rel.string()));
+      KESTL_TRY(repo::add_ignore_pattern(repo_.root, repo::pattern_for_file(rel.string())));
       row.label = done_label("Added (nolink)");
       return row;
     }
@@ -214,7 +214,7 @@ class Adder {
       KESTL_TRY(move_into_repository(home_path, dest));
     }
     if (command_.nolink) {
-      KESTL_TRY(repo::add_ignore_pattern(repo_.root, rel.string()));
+      KESTL_TRY(repo::add_ignore_pattern(repo_.root, repo::pattern_for_file(rel.string())));
       row.label = done_label("Added (nolink)");
       return row;
     }

@@ -113,4 +113,21 @@ Result<std::vector<std::string>> list_ignore_patterns(const stdfs::path& root) {
   return patterns;
 }
 
+std::string pattern_for_file(std::string_view rel) {
+  std::string pattern;
+  if (rel.find('/') != std::string_view::npos) {
+    pattern = "**/";
+  }
+  for (std::size_t i = 0; i < rel.size(); ++i) {
+    const char c = rel[i];
+    const bool special =
+        c == '\\' || c == '*' || c == '?' || c == '[' || (i == 0 && (c == '!' || c == '#'));
+    if (special) {
+      pattern += '\\';
+    }
+    pattern += c;
+  }
+  return pattern;
+}
+
 }  // namespace kestl::repo

@@ -29,6 +29,11 @@ Result<void> remove_ignore_pattern(const std::filesystem::path& root, std::strin
 // file gives none. Fails with "Failed to read .kestlignore" and the OS error as cause.
 Result<std::vector<std::string>> list_ignore_patterns(const std::filesystem::path& root);
 
+// The pattern that ignores exactly the file at HOME-relative `rel` in every storage:
+// glob characters escaped, and "**/" in front of a nested path so that it also matches below
+// common/ and profiles/<name>/ (a pattern with an inner slash is anchored to the root).
+std::string pattern_for_file(std::string_view rel);
+
 // The text's lines: split at each "\n", a "\r" just before it dropped, no empty last line after
 // a final "\n". Pure.
 std::vector<std::string_view> split_lines(std::string_view text);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "repo/gitignore.hpp"
 #include "repo/test_helpers.hpp"
 #include "util/fs.hpp"
 
@@ -228,6 +229,34 @@ TEST(IgnoreList, UnreadableFileFails) {
   const auto patterns = list_ignore_patterns(root.path());
   ASSERT_FALSE(patterns);
   EXPECT_EQ(patterns.error().message(), "Failed to read .kestlignore");
+}
+
+TEST(IgnorePatternForFile, IgnoresExactlyThatFileInEveryStorage) {
+  struct Case {
+    std::string rel;
+    std::vector<std::string> ignored;
+    std::vector<std::string> kept;
+  };
+  const Case cases[] = {
+      {".bashrc", {".bashrc", "common/.bashrc", "profiles/w/.bashrc"}, {".bashrc2", "common/x"}},
+      {".config/git/config",
+       {".config/git/config", "common/.config/git/config", "profiles/w/.config/git/config"},
+       {"common/.config/git/configs", "common/.config/git", "common/git/config"}},
+      {"notes/*.md", {"common/notes/*.md"}, {"common/notes/a.md"}},
+      {"[x]?", {"common/[x]?"}, {"common/x1"}},
+      {"!keep", {"common/!keep"}, {"common/keep"}},
+      {"#hash", {"common/#hash"}, {"common/hash"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rel);
+    const GitignoreMatcher matcher = GitignoreMatcher::from_text(pattern_for_file(c.rel));
+    for (const auto& path : c.ignored) {
+      EXPECT_TRUE(matcher.is_ignored(path, false)) << path;
+    }
+    for (const auto& path : c.kept) {
+      EXPECT_FALSE(matcher.is_ignored(path, false)) << path;
+    }
+  }
 }
 
 }  // namespace

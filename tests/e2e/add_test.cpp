@@ -351,7 +351,11 @@ TEST_F(AddCommand, NolinkOnALinkedFileRemovesOnlyTheLink) {
       << r.out;
   EXPECT_FALSE(home_.exists(".config/git/config"));
   EXPECT_EQ(home_.read(common(".config/git/config")), "git");
-  EXPECT_EQ(home_.read(home_.repo() / ".kestlignore"), ".config/git/config\n");
+  EXPECT_EQ(home_.read(home_.repo() / ".kestlignore"), "**/.config/git/config\n");
+
+  // The nested path stays out of management: apply does not link it again.
+  ASSERT_EQ(home_.kestl({"apply"}).status, 0);
+  EXPECT_FALSE(home_.exists(".config/git/config"));
 }
 
 TEST_F(AddCommand, LinkToAFileOutsideTheRepositoryIsStoredAsACopy) {
