@@ -1,9 +1,169 @@
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+
 #include "commands/handlers.hpp"
+#include "commands/support/apply_links.hpp"
+#include "git/commit.hpp"
+#include "link/primitives.hpp"
+#include "pick/pick.hpp"
+#include "repo/paths.hpp"
+#include "repo/targets.hpp"
+#include "ui/prompt.hpp"
+#include "ui/summary.hpp"
+#include "ui/table.hpp"
+#include "util/fs.hpp"
 
 namespace kestl::commands {
+namespace {
 
-Result<void> run_mv(const repo::Repo&, const MvCommand&) {
-  return Error("kestl mv is not implemented yet");
+namespace stdfs = std::filesystem;
+
+// One planned move: the file as it is stored now and where it and its link go.
+struct Move {
+  repo::ManagedFile file;
+  stdfs::path storage;
+  stdfs::path new_rel;
+  stdfs::path new_source;
+  stdfs::path old_home;
+  stdfs::path new_home;
+};
+
+Result<repo::ManagedFile> choose_file(const repo::Repo& repo, const MvCommand& command) {
+  std::string source;
+  if (command.source) {
+    source = *command.source;
+  } else {
+    KESTL_TRY_ASSIGN(source,
+                     pick::pick_file(repo, std::nullopt, "Select a file\n-------------\n", false));
+  }
+  KESTL_TRY_ASSIGN(const repo::TargetResolution resolution,
+                   repo::resolve_target(repo, source, std::nullopt));
+  if (const auto* found = std::get_if<repo::TargetResolution::File>(&resolution.outcome)) {
+    return found->file;
+  }
+  return Error("Cannot move directory target: " + source);
+}
+
+// The storage directory that holds the file: its source without the rel part. Taken from the
+// source rather than the profile name, so files of the older layouts stay where they are kept.
+stdfs::path storage_of(const repo::ManagedFile& file) {
+  stdfs::path storage = file.source;
+  for (auto part = file.rel.begin(); part != file.rel.end(); ++part) {
+    storage = storage.parent_path();
+  }
+  return storage;
+}
+
+// A destination with a "/" is a path like any other typed location; a bare name renames the file
+// in its directory. Either way it must stay in HOME and out of the repository: a rel that leaves
+// HOME would carry the source out of its storage, and a link inside the repository would be
+// stored as if it were a managed file.
+Result<stdfs::path> destination_rel(const repo::Repo& repo, const stdfs::path& old_rel,
+                                    const std::string& dest) {
+  const stdfs::path home_path =
+      dest.find('/') != std::string::npos
+          ? repo::expand_path(dest)
+          : repo::normalize_path(repo.home / old_rel.parent_path() / dest);
+  const auto rel = repo::home_relative(home_path, repo.home);
+  if (!rel || rel->empty()) {
+    return Error("Destination must be inside your HOME directory.\nHOME: " +
+                 link::display_path(repo.home) + "\nDEST: " + link::display_path(home_path));
+  }
+  if (repo::is_inside_home(home_path, repo.root)) {
+    return Error("Cannot move to a path inside the repository: " + link::display_path(home_path));
+  }
+  return *rel;
+}
+
+// Every check that can refuse the move, made before anything changes.
+Result<Move> plan_move(const repo::Repo& repo, repo::ManagedFile file, const std::string& dest) {
+  KESTL_TRY_ASSIGN(stdfs::path new_rel, destination_rel(repo, file.rel, dest));
+  if (new_rel == file.rel) {
+    return Error("Source and destination are the same: " + link::display_path(new_rel));
+  }
+  stdfs::path storage = storage_of(file);
+  stdfs::path new_source = storage / new_rel;
+  KESTL_TRY_ASSIGN(const fs::FileKind in_repo, fs::kind_of(new_source));
+  if (in_repo != fs::FileKind::missing) {
+    return Error("Destination already exists in repo: " + link::display_path(new_source));
+  }
+  stdfs::path new_home = repo.home / new_rel;
+  KESTL_TRY_ASSIGN(const fs::FileKind in_home, fs::kind_of(new_home));
+  if (in_home != fs::FileKind::missing && !link::link_points_exactly_to(new_home, new_source)) {
+    return Error("Destination already exists in HOME and is not managed by Kestl: " +
+                 link::display_path(new_home));
+  }
+  stdfs::path old_home = repo.home / file.rel;
+  return Move{std::move(file),       std::move(storage),  std::move(new_rel),
+              std::move(new_source), std::move(old_home), std::move(new_home)};
+}
+
+Result<void> link_new_home(const Move& move) {
+  KESTL_TRY_ASSIGN(const fs::FileKind kind, fs::kind_of(move.new_home));
+  if (kind != fs::FileKind::missing) {
+    return {};
+  }
+  KESTL_TRY(fs::create_directories(move.new_home.parent_path()));
+  return link::create_symlink(move.new_source, move.new_home);
+}
+
+Result<void> move_source(const Move& move) {
+  KESTL_TRY(fs::create_directories(move.new_source.parent_path()));
+  return link::move_file(move.file.source, move.new_source);
+}
+
+// Moves the source, and a working link with it, so that a failure at any step leaves the file
+// reachable from HOME: the new link is made before the old one goes, and when it cannot be made
+// the source is moved back under its old link.
+Result<void> carry_out(const repo::Repo& repo, const Move& move) {
+  const bool was_linked = link::link_points_exactly_to(move.old_home, move.file.source);
+  const std::string new_source = link::display_path(move.new_source);
+  if (auto moved = move_source(move); !moved) {
+    link::prune_empty_parents(move.storage, move.new_rel);
+    return std::move(moved).error().wrap("Failed to move " + link::display_path(move.file.source) +
+                                         " to " + new_source);
+  }
+  if (was_linked) {
+    if (auto linked = link_new_home(move); !linked) {
+      const std::string context = "Failed to link " + link::display_path(move.new_home);
+      if (!link::move_file(move.new_source, move.file.source)) {
+        return std::move(linked).error().wrap(context + "; the file is now stored at " +
+                                              new_source);
+      }
+      link::prune_empty_parents(move.storage, move.new_rel);
+      return std::move(linked).error().wrap(context);
+    }
+    KESTL_TRY(with_context(link::remove_path(move.old_home),
+                           "Failed to remove the old link " + link::display_path(move.old_home)));
+  }
+  link::prune_empty_parents(move.storage, move.file.rel);
+  return apply_links(repo, ApplyOptions{.quiet = true});
+}
+
+}  // namespace
+
+Result<void> run_mv(const repo::Repo& repo, const MvCommand& command) {
+  KESTL_TRY_ASSIGN(repo::ManagedFile file, choose_file(repo, command));
+  std::string dest;
+  if (command.dest) {
+    dest = *command.dest;
+  } else {
+    KESTL_TRY_ASSIGN(dest, ui::ask_non_blank_text("New (path | name)"));
+  }
+  KESTL_TRY_ASSIGN(const Move move, plan_move(repo, std::move(file), dest));
+  const std::string from = link::display_path(move.file.rel);
+  const std::string to = link::display_path(move.new_rel);
+  if (!command.dry_run) {
+    KESTL_TRY(carry_out(repo, move));
+  }
+  const ui::ActionRow row{command.dry_run ? "Would move" : "Moved", from + " \u2192 " + to};
+  ui::print_action_table({row}, command.quiet);
+  ui::print_summary(ui::Moved{1, 0}, command.dry_run, command.quiet);
+  git::auto_commit_unless_dry_run(repo, "mv " + from + " " + to, command.dry_run);
+  return {};
 }
 
 }  // namespace kestl::commands
