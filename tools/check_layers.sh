@@ -31,7 +31,7 @@ for dir in src/*/; do
   allowed=$(closure "$layer")
   while IFS=: read -r file line include; do
     target=$(sed -E 's/.*#include "([a-z_]+)\/.*/\1/' <<<"$include")
-    [[ $target == support && $file == *_test.cpp ]] && continue  # test helpers
+    [[ $target == support && ($file == *_test.cpp || $file == */test_*.hpp) ]] && continue  # tests
     if [[ $allowed != *" $target "* ]]; then
       echo "$file:$line: layer '$layer' may not include '$target'"
       status=1

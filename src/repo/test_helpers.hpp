@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scoped_env.hpp"
 #include "util/env.hpp"
 
 namespace kestl::repo::testing {
@@ -51,29 +52,7 @@ inline void write_file(const std::filesystem::path& path, std::string_view conte
   ASSERT_TRUE(out.good()) << "could not write " << path;
 }
 
-// Sets (or, given nothing, unsets) an environment variable until the end of the scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, std::optional<std::string> value)
-      : name_(name), saved_(env::get(name)) {
-    apply(value);
-  }
-  ~ScopedEnv() { apply(saved_); }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  void apply(const std::optional<std::string>& value) {
-    if (value) {
-      ::setenv(name_, value->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
-  const char* name_;
-  std::optional<std::string> saved_;
-};
+using test::ScopedEnv;
 
 // Changes the working directory until the end of the scope.
 class ScopedCwd {

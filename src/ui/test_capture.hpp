@@ -17,33 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scoped_env.hpp"
+
 namespace kestl::ui::testing {
 
-// Sets (or, with nullopt, unsets) one environment variable and restores it on destruction.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
-    if (const char* old = ::getenv(name)) {
-      old_ = old;
-    }
-    apply(value);
-  }
-  ~ScopedEnv() { apply(old_); }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  void apply(const std::optional<std::string>& value) {
-    if (value) {
-      ::setenv(name_, value->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using test::ScopedEnv;
 
 // Points `fd` (1 or 2) at a regular file or at the slave side of a fresh pseudo-terminal in
 // raw mode until finish(), and returns the bytes written there meanwhile. A reader thread
