@@ -23,6 +23,7 @@
 
 #include "repo/gitignore.hpp"
 #include "repo/paths.hpp"
+#include "util/fd.hpp"
 #include "util/text.hpp"
 
 namespace kestl::repo {
@@ -32,24 +33,6 @@ namespace stdfs = std::filesystem;
 
 constexpr std::string_view k_common = "common";
 constexpr std::string_view k_profiles = "profiles";
-
-// Closes the descriptor at the end of the scope.
-class ScopedFd {
- public:
-  explicit ScopedFd(int fd) : fd_(fd) {}
-  ScopedFd(const ScopedFd&) = delete;
-  ScopedFd& operator=(const ScopedFd&) = delete;
-  ~ScopedFd() {
-    if (fd_ >= 0) {
-      ::close(fd_);
-    }
-  }
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-
- private:
-  int fd_;
-};
 
 bool equals_ignoring_case(std::string_view text, std::string_view lower) {
   return std::equal(text.begin(), text.end(), lower.begin(), lower.end(), [](char a, char b) {
@@ -253,8 +236,8 @@ class Walk {
   void read_dir(const Dir& dir, std::vector<char>& buffer, std::vector<Dir>& subdirs,
                 Found& found) const {
     // O_NOFOLLOW because the entry may have been replaced by a link since it was listed.
-    const ScopedFd fd(::openat(root_fd_, dir.path.empty() ? "." : dir.path.c_str(),
-                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const Fd fd(::openat(root_fd_, dir.path.empty() ? "." : dir.path.c_str(),
+                         O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.valid()) {
       return;
     }
@@ -360,7 +343,7 @@ class Walk {
 // The patterns of <root>/.kestlignore; none when it is missing or cannot be read. Anything but
 // a regular file (a FIFO would block the read) counts as unreadable.
 GitignoreMatcher read_ignore_patterns(int root_fd) {
-  const ScopedFd fd(::openat(root_fd, ".kestlignore", O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  const Fd fd(::openat(root_fd, ".kestlignore", O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   struct stat st {};
   if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
     return {};
@@ -419,7 +402,7 @@ Result<std::vector<ManagedFile>> scan_repository(const stdfs::path& root, unsign
   const stdfs::path base = normalize_path(stdfs::absolute(root, ignored));
   // The root itself may be a link (a repository kept elsewhere); only entries below it are not
   // followed.
-  const ScopedFd root_fd(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const Fd root_fd(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!root_fd.valid()) {
     return std::vector<ManagedFile>{};
   }

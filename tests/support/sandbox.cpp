@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "support/pty.hpp"
+#include "util/fd.hpp"
 
 #ifndef KESTL_BINARY
 #error "KESTL_BINARY must name the kestl executable"
@@ -36,31 +37,6 @@ using Clock = std::chrono::steady_clock;
 
 // Keys typed on a terminal wait this long for the child's first output.
 constexpr auto k_typing_grace = std::chrono::seconds(1);
-
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  Fd(Fd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-  Fd& operator=(Fd&& other) noexcept {
-    std::swap(fd_, other.fd_);
-    return *this;
-  }
-  ~Fd() { reset(); }
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  void reset() {
-    if (fd_ >= 0) {
-      ::close(fd_);
-      fd_ = -1;
-    }
-  }
-
- private:
-  int fd_ = -1;
-};
 
 struct Pipe {
   Fd read;
