@@ -28,6 +28,23 @@ step repo path
 echo
 echo "config.toml:"
 cat "$HOME/.config/kestl/config.toml"
+echo
+echo "Some dotfiles to manage:"
+mkdir -p "$HOME/.config/nvim"
+printf 'alias ll="ls -l"\n' >"$HOME/.bashrc"
+printf 'set number\n' >"$HOME/.config/nvim/init.vim"
+printf '[user]\n  name = Demo\n' >"$HOME/.gitconfig"
+step add .bashrc .gitconfig
+step add .config/nvim
+echo
+echo "~/.bashrc -> $(readlink "$HOME/.bashrc")"
+step status --all
+step unlink .bashrc --force
+step status
+step apply
+step status --json
+step source-path .config/nvim/init.vim
+step restore .gitconfig --force
 step init --repo /tmp/elsewhere
 step repo --help
 printf '\n\033[1m$ kestl completions bash > kestl.bash\033[0m\n'
