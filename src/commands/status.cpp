@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,11 +9,11 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/handlers.hpp"
+#include "commands/support/each_rel.hpp"
 #include "link/primitives.hpp"
 #include "repo/paths.hpp"
 #include "repo/profile_store.hpp"
 #include "repo/scan.hpp"
-#include "repo/targets.hpp"
 #include "ui/pager.hpp"
 #include "ui/paint.hpp"
 #include "ui/print.hpp"
@@ -25,10 +24,14 @@ namespace {
 
 using link::LinkState;
 
+// One inspected file. Its texts are made only for the rows a view shows: the default view of a
+// large, healthy HOME shows none.
 struct StatusRow {
-  std::string profile;
-  std::string filepath;
+  const repo::ManagedFile* file;
   LinkState status;
+
+  std::string profile() const { return link::display_path(file->profile); }
+  std::string filepath() const { return "~/" + link::display_path(file->rel); }
 };
 
 // How a state shows in the views: its label, symbol slot and colour.
@@ -75,8 +78,8 @@ std::string padded(std::string text, std::size_t width) {
 std::string json_view(const std::vector<StatusRow>& rows) {
   nlohmann::ordered_json list = nlohmann::ordered_json::array();
   for (const StatusRow& row : rows) {
-    list.push_back({{"profile", row.profile},
-                    {"filepath", row.filepath},
+    list.push_back({{"profile", row.profile()},
+                    {"filepath", row.filepath()},
                     {"status", link::to_string(row.status)}});
   }
   // Every text went through display_path, so it is valid UTF-8 and dump cannot throw.
@@ -104,20 +107,26 @@ std::string state_text(LinkState state, const ui::Appearance& look, std::string_
 }
 
 std::string table_view(const std::vector<StatusRow>& rows, const ui::Appearance& look) {
-  auto profile_display = [](const StatusRow& row) {
-    return row.profile == "common" ? std::string("no profile") : row.profile;
+  struct Line {
+    std::string profile;
+    std::string filepath;
+    LinkState status;
   };
+  std::vector<Line> lines;
   std::size_t profile_width = 7;
   std::size_t path_width = 8;
   for (const StatusRow& row : rows) {
-    profile_width = std::max(profile_width, profile_display(row).size());
-    path_width = std::max(path_width, row.filepath.size());
+    std::string profile = row.profile();
+    lines.push_back(
+        {profile == "common" ? "no profile" : std::move(profile), row.filepath(), row.status});
+    profile_width = std::max(profile_width, lines.back().profile.size());
+    path_width = std::max(path_width, lines.back().filepath.size());
   }
   std::string out =
       padded("PROFILE", profile_width) + "  " + padded("FILEPATH", path_width) + "  STATUS\n";
-  for (const StatusRow& row : rows) {
-    out += padded(profile_display(row), profile_width) + "  " + padded(row.filepath, path_width) +
-           "  " + state_text(row.status, look, "") + "\n";
+  for (const Line& line : lines) {
+    out += padded(line.profile, profile_width) + "  " + padded(line.filepath, path_width) + "  " +
+           state_text(line.status, look, "") + "\n";
   }
   if (has_problem(rows)) {
     out += apply_hint(look);
@@ -144,7 +153,7 @@ std::string default_view(const std::vector<StatusRow>& rows, const ui::Appearanc
     out += state_text(state, look, " (" + std::to_string(count) + ")") + "\n";
     for (const StatusRow& row : rows) {
       if (row.status == state) {
-        out += "  " + row.filepath + "\n";
+        out += "  " + row.filepath() + "\n";
       }
     }
   }
@@ -176,30 +185,33 @@ Result<void> run_status(const repo::Repo& repo, const StatusCommand& command) {
     return {};
   }
   KESTL_TRY_ASSIGN(const repo::Profiles store, repo::load_profiles(repo.root));
-  std::vector<repo::ManagedFile> chosen;
+  std::vector<StatusRow> rows;
+  auto add_row = [&](const repo::ManagedFile& file, const std::filesystem::path& expected) {
+    rows.push_back({&file, link::link_state(repo.home, file.rel, expected)});
+  };
   if (scope) {
-    std::copy_if(files.begin(), files.end(), std::back_inserter(chosen),
-                 [&](const repo::ManagedFile& file) { return file.profile == *scope; });
+    // Only that storage, each file checked against the variant the active profile uses.
+    for (const repo::ManagedFile& file : files) {
+      if (file.profile == *scope) {
+        add_row(file, repo::source_for(repo.root, store.active, file.rel));
+      }
+    }
   } else {
-    chosen = repo::effective_variants(repo.root, store.active, files);
+    KESTL_TRY(for_each_rel(repo.root, store.active, files,
+                           [&](const std::filesystem::path&, const repo::ManagedFile* effective) {
+                             if (effective) {
+                               add_row(*effective, effective->source);
+                             }
+                             return Result<void>();
+                           }));
   }
-  if (chosen.empty()) {
+  if (rows.empty()) {
     ui::print_info(scope ? "No managed files for the specified profile."
                          : "No managed files for the active profile. Use --profile to inspect "
                            "another profile.");
     return {};
   }
-  // The scan's rel order carries over to `chosen`.
-  std::vector<StatusRow> rows;
-  rows.reserve(chosen.size());
-  for (const repo::ManagedFile& file : chosen) {
-    // The effective variant is its own expected source; a scoped file is checked against the
-    // variant the active profile uses.
-    const std::filesystem::path expected =
-        scope ? repo::source_for(repo.root, store.active, file.rel) : file.source;
-    rows.push_back({link::display_path(file.profile), "~/" + link::display_path(file.rel),
-                    link::link_state(repo.home / file.rel, expected)});
-  }
+  // Rows follow the scan's rel order.
 
   const ui::Appearance look = ui::current_appearance();
   if (command.json) {

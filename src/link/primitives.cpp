@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -56,30 +57,6 @@ bool same_components(std::string_view a, std::string_view b) {
   }
 }
 
-// The link's content, read without following it.
-std::optional<std::string> read_link(const stdfs::path& link) {
-  std::array<char, 4096> buffer{};
-  ssize_t n = ::readlink(link.c_str(), buffer.data(), buffer.size());
-  if (n < 0) {
-    return std::nullopt;
-  }
-  if (static_cast<std::size_t>(n) < buffer.size()) {
-    return std::string(buffer.data(), static_cast<std::size_t>(n));
-  }
-  // Longer than PATH_MAX: rare enough to size it from lstat.
-  struct stat st {};
-  if (::lstat(link.c_str(), &st) != 0) {
-    return std::nullopt;
-  }
-  std::string content(static_cast<std::size_t>(st.st_size) + 1, '\0');
-  n = ::readlink(link.c_str(), content.data(), content.size());
-  if (n < 0 || static_cast<std::size_t>(n) >= content.size()) {
-    return std::nullopt;
-  }
-  content.resize(static_cast<std::size_t>(n));
-  return content;
-}
-
 std::optional<stdfs::path> canonical_path(const stdfs::path& path) {
   std::error_code ec;
   stdfs::path result = stdfs::canonical(path, ec);
@@ -87,6 +64,69 @@ std::optional<stdfs::path> canonical_path(const stdfs::path& path) {
     return std::nullopt;
   }
   return result;
+}
+
+// Linux keeps link contents shorter than PATH_MAX, so a buffer of that size always suffices.
+// Left uninitialised where declared: readlink fills what is read.
+using LinkBuffer = std::array<char, PATH_MAX>;
+
+// The link's content in `buffer`, read without following the link; nothing, with readlink's
+// errno, when it cannot be read (EINVAL: something that is not a link).
+std::optional<std::string_view> read_link(const char* link, LinkBuffer& buffer) {
+  const ssize_t n = ::readlink(link, buffer.data(), buffer.size());
+  if (n < 0) {
+    return std::nullopt;
+  }
+  if (static_cast<std::size_t>(n) == buffer.size()) {
+    errno = ENAMETOOLONG;
+    return std::nullopt;
+  }
+  return std::string_view(buffer.data(), static_cast<std::size_t>(n));
+}
+
+// The absolute, lexically normalised path a link's content names.
+stdfs::path resolve_content(const stdfs::path& link, std::string_view content) {
+  stdfs::path target = std::string(content);
+  if (!target.is_absolute() && link.has_parent_path()) {
+    target = link.parent_path() / target;
+  }
+  return repo::normalize_path(target);
+}
+
+// Whether an absolute text has no ".." component, so that its components are already those of
+// its normalised form once empty and "." components are skipped.
+bool is_plain_absolute(std::string_view text) {
+  if (!text.starts_with('/')) {
+    return false;
+  }
+  for (std::string_view rest = text;;) {
+    const std::string_view name = next_component(rest);
+    if (name.empty()) {
+      return true;
+    }
+    if (name == "..") {
+      return false;
+    }
+  }
+}
+
+// link_points_to for a link whose content has been read. Links the program made hold exactly the
+// source, and other plain absolute contents are compared as text; building and normalising paths
+// for every managed file would cost more than the system calls.
+bool content_points_to(std::string_view link, std::string_view content,
+                       const stdfs::path& expected) {
+  if (content == expected.native() ||
+      (is_plain_absolute(content) && same_components(content, expected.native()))) {
+    return true;
+  }
+  const stdfs::path target = resolve_content(std::string(link), content);
+  if (same_components(target.native(), expected.native())) {
+    return true;
+  }
+  const auto real_target = canonical_path(target);
+  const auto real_expected = canonical_path(expected);
+  return real_target && real_expected &&
+         same_components(real_target->native(), real_expected->native());
 }
 
 Result<void> fail_with_errno() {
@@ -147,11 +187,12 @@ Result<void> copy_tree(const stdfs::path& from, const stdfs::path& to) {
   }
   const std::array<timespec, 2> times{st.st_atim, st.st_mtim};
   if (S_ISLNK(st.st_mode)) {
-    const auto content = read_link(from);
+    LinkBuffer buffer;
+    const auto content = read_link(from.c_str(), buffer);
     if (!content) {
       return fail_with_errno();
     }
-    if (::symlink(content->c_str(), to.c_str()) != 0 ||
+    if (::symlink(std::string(*content).c_str(), to.c_str()) != 0 ||
         ::utimensat(AT_FDCWD, to.c_str(), times.data(), AT_SYMLINK_NOFOLLOW) != 0) {
       return fail_with_errno();
     }
@@ -236,29 +277,18 @@ std::string display_path(const stdfs::path& path) {
 }
 
 std::optional<stdfs::path> resolve_link_target(const stdfs::path& link) {
-  const auto content = read_link(link);
+  LinkBuffer buffer;
+  const auto content = read_link(link.c_str(), buffer);
   if (!content) {
     return std::nullopt;
   }
-  stdfs::path target = *content;
-  if (!target.is_absolute() && link.has_parent_path()) {
-    target = link.parent_path() / target;
-  }
-  return repo::normalize_path(target);
+  return resolve_content(link, *content);
 }
 
 bool link_points_to(const stdfs::path& link, const stdfs::path& expected) {
-  const auto target = resolve_link_target(link);
-  if (!target) {
-    return false;
-  }
-  if (same_components(target->native(), expected.native())) {
-    return true;
-  }
-  const auto real_target = canonical_path(*target);
-  const auto real_expected = canonical_path(expected);
-  return real_target && real_expected &&
-         same_components(real_target->native(), real_expected->native());
+  LinkBuffer buffer;
+  const auto content = read_link(link.c_str(), buffer);
+  return content && content_points_to(link.native(), *content, expected);
 }
 
 bool link_points_exactly_to(const stdfs::path& link, const stdfs::path& expected) {
@@ -271,15 +301,23 @@ bool is_symlink(const stdfs::path& path) {
   return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-LinkState link_state(const stdfs::path& home_path, const stdfs::path& source) {
-  struct stat st {};
-  if (::lstat(home_path.c_str(), &st) != 0) {
-    return LinkState::missing_link;
+LinkState link_state(const stdfs::path& home, const stdfs::path& rel, const stdfs::path& source) {
+  // Joined as text: a std::filesystem::path would split itself into components, which costs
+  // more than the system call for every managed file.
+  std::string home_path = home.native();
+  if (!home_path.ends_with('/')) {
+    home_path += '/';
   }
-  if (S_ISLNK(st.st_mode)) {
-    return link_points_to(home_path, source) ? LinkState::linked : LinkState::broken_symlink;
+  home_path += rel.native();
+  // readlink alone answers what lstat would: it reads a link, fails with EINVAL for anything
+  // else that exists, and otherwise fails as lstat does. One system call per linked file.
+  LinkBuffer buffer;
+  const auto content = read_link(home_path.c_str(), buffer);
+  if (!content) {
+    return errno == EINVAL ? LinkState::not_a_symlink : LinkState::missing_link;
   }
-  return LinkState::not_a_symlink;
+  return content_points_to(home_path, *content, source) ? LinkState::linked
+                                                        : LinkState::broken_symlink;
 }
 
 std::string_view to_string(LinkState state) {

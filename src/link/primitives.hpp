@@ -47,8 +47,10 @@ enum class LinkState {
   not_a_symlink,   // a file, directory or other object that is not a link
 };
 
-// The state of `home_path` for `source`: one lstat, plus the link checks for a link.
-LinkState link_state(const std::filesystem::path& home_path, const std::filesystem::path& source);
+// The state of the HOME path home/rel for `source`: one readlink, and for a link the checks of
+// link_points_to.
+LinkState link_state(const std::filesystem::path& home, const std::filesystem::path& rel,
+                     const std::filesystem::path& source);
 
 // The state's key text: "linked", "missing_link", "broken_symlink" or "not_a_symlink".
 std::string_view to_string(LinkState state);

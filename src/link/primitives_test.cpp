@@ -87,6 +87,7 @@ TEST(LinkChecks, StateAndComparisonsFollowWhatOccupiesTheHomePath) {
   box.symlink("through-linked-repo", box.root() / "linked-repo/common/.bashrc");
   box.symlink("elsewhere", repo / "common/.other");
   box.symlink("dangling", repo / "common/.gone");
+  box.symlink("dotdot", repo.string() + "/common/nowhere/../.gone");
   box.write("regular", "x");
   box.mkdir("directory");
 
@@ -106,6 +107,7 @@ TEST(LinkChecks, StateAndComparisonsFollowWhatOccupiesTheHomePath) {
       {"dangling", repo / "common/.gone", LinkState::linked, true},
       {"dangling", repo.string() + "//common/./.gone/", LinkState::linked, true},
       {"dangling", repo / "common/.bashrc", LinkState::broken_symlink, false},
+      {"dotdot", repo / "common/.gone", LinkState::linked, true},
       {"regular", repo / "common/.bashrc", LinkState::not_a_symlink, false},
       {"directory", repo / "common/.bashrc", LinkState::not_a_symlink, false},
       {"missing", repo / "common/.bashrc", LinkState::missing_link, false},
@@ -114,7 +116,8 @@ TEST(LinkChecks, StateAndComparisonsFollowWhatOccupiesTheHomePath) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rel);
     const stdfs::path home_path = box.path(c.rel);
-    EXPECT_EQ(link_state(home_path, c.source), c.state);
+    EXPECT_EQ(link_state(box.home(), c.rel, c.source), c.state);
+    EXPECT_EQ(link_state(box.home().string() + "/", c.rel, c.source), c.state);
     EXPECT_EQ(link_points_to(home_path, c.source), c.state == LinkState::linked);
     EXPECT_EQ(link_points_exactly_to(home_path, c.source), c.exact);
     EXPECT_EQ(link::is_symlink(home_path),

@@ -3,14 +3,15 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
+#include "commands/support/each_rel.hpp"
 #include "link/primitives.hpp"
 #include "repo/paths.hpp"
 #include "repo/profile_store.hpp"
 #include "repo/scan.hpp"
-#include "repo/targets.hpp"
 #include "ui/print.hpp"
 #include "ui/summary.hpp"
 #include "ui/table.hpp"
@@ -37,11 +38,11 @@ class Applier {
 
   // The HOME path of an effective file: correct it, or in check mode report it.
   Result<void> link_effective(const stdfs::path& rel, const stdfs::path& source) {
-    if (!fs::exists(source)) {
+    // source_for found any other source on disk a moment ago; only its fallback is unchecked.
+    if (is_root_fallback(source, rel) && !fs::exists(source)) {
       return {};
     }
-    const stdfs::path target = repo_.home / rel;
-    const LinkState state = link::link_state(target, source);
+    const LinkState state = link::link_state(repo_.home, rel, source);
     if (state == LinkState::linked) {
       ++unchanged_;
       add_verbose_row("Unchanged", rel);
@@ -55,6 +56,7 @@ class Applier {
               rel);
       return {};
     }
+    const stdfs::path target = repo_.home / rel;
     if (state == LinkState::not_a_symlink &&
         (!options_.force || overlaps_repository(target, rel))) {
       ++unchanged_;
@@ -128,6 +130,14 @@ class Applier {
     }
   }
 
+  // Whether `source` is <root>/<rel>, compared as text: this runs for every managed file.
+  bool is_root_fallback(const stdfs::path& source, const stdfs::path& rel) const {
+    const std::string_view text = source.native();
+    const std::string& root = repo_.root.native();
+    return text.size() == root.size() + 1 + rel.native().size() && text.starts_with(root) &&
+           text[root.size()] == '/' && text.ends_with(rel.native());
+  }
+
   // Files come in path order, so consecutive ones mostly share a parent already made.
   Result<void> ensure_parent(const stdfs::path& target) {
     stdfs::path parent = target.parent_path();
@@ -176,24 +186,12 @@ Result<void> apply_links(const repo::Repo& repo, const ApplyOptions& options) {
   }
   KESTL_TRY_ASSIGN(const std::vector<repo::ManagedFile> files, repo::scan_repository(repo.root));
   KESTL_TRY_ASSIGN(const repo::Profiles store, repo::load_profiles(repo.root));
-  // Both lists are ordered by rel (component order) and the effective one keeps one file of
-  // some of the groups, so one pass over both finds each rel's effective source.
-  const std::vector<repo::ManagedFile> effective =
-      repo::effective_variants(repo.root, store.active, files);
-  auto next_effective = effective.begin();
   Applier applier(repo, options);
-  for (auto file = files.begin(); file != files.end();) {
-    const stdfs::path& rel = file->rel;
-    if (next_effective != effective.end() && next_effective->rel.native() == rel.native()) {
-      KESTL_TRY(applier.link_effective(rel, next_effective->source));
-      ++next_effective;
-    } else {
-      KESTL_TRY(applier.unlink_stale(rel));
-    }
-    while (file != files.end() && file->rel.native() == rel.native()) {
-      ++file;
-    }
-  }
+  KESTL_TRY(for_each_rel(repo.root, store.active, files,
+                         [&](const stdfs::path& rel, const repo::ManagedFile* effective) {
+                           return effective ? applier.link_effective(rel, effective->source)
+                                            : applier.unlink_stale(rel);
+                         }));
   return applier.report();
 }
 
