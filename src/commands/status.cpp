@@ -185,6 +185,7 @@ Result<void> run_status(const repo::Repo& repo, const StatusCommand& command) {
     return {};
   }
   KESTL_TRY_ASSIGN(const repo::Profiles store, repo::load_profiles(repo.root));
+  // Rows keep the scan's order, which is by rel.
   std::vector<StatusRow> rows;
   auto add_row = [&](const repo::ManagedFile& file, const std::filesystem::path& expected) {
     rows.push_back({&file, link::link_state(repo.home, file.rel, expected)});
@@ -211,8 +212,6 @@ Result<void> run_status(const repo::Repo& repo, const StatusCommand& command) {
                            "another profile.");
     return {};
   }
-  // Rows follow the scan's rel order.
-
   const ui::Appearance look = ui::current_appearance();
   if (command.json) {
     show(json_view(rows), command.less);

@@ -6,10 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -133,6 +136,21 @@ Result<void> fail_with_errno() {
   return Error::from_errno(errno);
 }
 
+// Flushes a directory's entries to disk, as fsync does for a file's bytes.
+Result<void> sync_directory(const stdfs::path& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    return fail_with_errno();
+  }
+  const int synced = ::fsync(fd);
+  const int saved = errno;
+  ::close(fd);
+  if (synced != 0) {
+    return Error::from_errno(saved);
+  }
+  return {};
+}
+
 // Copies the open file `in` into the new file `to`; keeps the mode and times of `st`.
 Result<void> copy_contents(int in, const stdfs::path& to, const struct stat& st) {
   const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -221,6 +239,7 @@ Result<void> copy_tree(const stdfs::path& from, const stdfs::path& to) {
   if (ec) {
     return Error(ec.message());
   }
+  KESTL_TRY(sync_directory(to));
   // Times last: adding the entries has just changed them.
   if (::chmod(to.c_str(), st.st_mode & 07777) != 0 ||
       ::utimensat(AT_FDCWD, to.c_str(), times.data(), 0) != 0) {
@@ -245,6 +264,8 @@ Result<void> copy_then_remove(const stdfs::path& from, const stdfs::path& to) {
   std::error_code ignored;
   stdfs::remove_all(staging, ignored);
   KESTL_TRY(placed);
+  // The original goes only once the copy's place in its directory is on disk too.
+  KESTL_TRY(sync_directory(dir));
   return remove_path(from);
 }
 
