@@ -64,9 +64,12 @@ generate() {
   awk -v root="$repo/common/" '{ print $0 "\t" root $0 }' "$work/rels" >"$list"
 }
 
+# An empty HOME, with the removal of the old one written out so that its writeback does not
+# land in the next timing.
 fresh_home() {
   rm -rf -- "$home"
   mkdir "$home"
+  sync
 }
 
 kestl_call=(env -i HOME="$home" PATH=/usr/bin:/bin LANG=C.UTF-8 XDG_CONFIG_HOME="$work/config"
@@ -111,6 +114,8 @@ for size in "${sizes[@]}"; do
     stow_checks+=("$(time_us stow_check "$repo")")
     fresh_home
     run_kestl apply --quiet >/dev/null
+    sync
+    "$work/floor" check "$list" "$home" >/dev/null # warms the caches for all three
     check+=("$(time_us run_kestl apply --check)")
     status_times+=("$(time_us run_kestl status)")
     floor_check+=("$(time_us "$work/floor" check "$list" "$home")")

@@ -294,7 +294,13 @@ LinkItem link_item(const stdfs::path& home, const repo::ManagedFile& file) {
 }
 
 std::string display_path(const stdfs::path& path) {
-  return text::to_utf8_lossy(path.native());
+  // Nearly every path is ASCII, which is UTF-8 as it is; rows are made for every managed file.
+  const std::string& bytes = path.native();
+  if (std::all_of(bytes.begin(), bytes.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    return bytes;
+  }
+  return text::to_utf8_lossy(bytes);
 }
 
 std::optional<stdfs::path> resolve_link_target(const stdfs::path& link) {
