@@ -211,7 +211,7 @@ class Adder {
       KESTL_TRY(copy_link_content(home_path, dest));
       KESTL_TRY(link::remove_path(home_path));
     } else {
-      KESTL_TRY(move_into_repository(home_path, dest));
+      KESTL_TRY(link::move_file(home_path, dest));
     }
     if (command_.nolink) {
       KESTL_TRY(repo::add_ignore_pattern(repo_.root, repo::pattern_for_file(rel.string())));
@@ -241,17 +241,6 @@ class Adder {
       }
     }
     return {};
-  }
-
-  // move_file copies across file systems and removes the original afterwards; when that removal
-  // fails the copy is taken back, so the file stays in exactly one place.
-  static Result<void> move_into_repository(const stdfs::path& home_path, const stdfs::path& dest) {
-    Result<void> moved = link::move_file(home_path, dest);
-    if (!moved && fs::exists(home_path) && fs::exists(dest)) {
-      std::error_code ignored;
-      stdfs::remove(dest, ignored);
-    }
-    return moved;
   }
 
   // The regular files below `dir` in path order. Links are not followed, and the repository is

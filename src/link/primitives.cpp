@@ -266,7 +266,16 @@ Result<void> copy_then_remove(const stdfs::path& from, const stdfs::path& to) {
   KESTL_TRY(placed);
   // The original goes only once the copy's place in its directory is on disk too.
   KESTL_TRY(sync_directory(dir));
-  return remove_path(from);
+  Result<void> removed = remove_path(from);
+  if (!removed) {
+    // A file that could not be removed is still whole where it was: take the copy back so the
+    // file stays in exactly one place. A directory may be half removed, so both copies stay.
+    const Result<fs::FileKind> left = fs::kind_of(from);
+    if (left && (*left == fs::FileKind::regular || *left == fs::FileKind::symlink)) {
+      ::unlink(to.c_str());
+    }
+  }
+  return removed;
 }
 
 // Whether the directory can be listed and holds no entry.
