@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 BUILD_PACKAGES := cmake ninja-build g++ git libcli11-dev libtomlplusplus-dev \
                   nlohmann-json3-dev libexpected-dev libgtest-dev libgmock-dev
-TEST_PACKAGES := bash zsh fish elvish tmux less clang-format libglib2.0-bin
+TEST_PACKAGES := bash zsh fish elvish tmux less clang-format libglib2.0-bin gvfs dbus
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 .PHONY: all deps test-deps build test asan demo install format format-check lint clean

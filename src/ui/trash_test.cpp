@@ -423,13 +423,21 @@ TEST_F(MoveToTrash, RealGioListsWhatTheFallbackTrashed) {
   box.write(src / "a b%é.txt", "");
   ASSERT_TRUE(move_to_trash(src / "a b%é.txt"));  // no gio on the PATH here
   const ScopedEnv system("PATH", system_path);
-  const Result<process::ProcessResult> list = process::run({.argv = {"gio", "trash", "--list"}});
+  // Listing goes through GVfs, which needs a session bus: give it one of its own.
+  std::vector<std::string> argv = {"gio", "trash", "--list"};
+  if (env::program_on_path("dbus-run-session")) {
+    argv.insert(argv.begin(), {"dbus-run-session", "--"});
+  }
+  const Result<process::ProcessResult> list = process::run({.argv = argv});
   ASSERT_TRUE(list);
   if (!list->ok()) {
-    // Listing goes through the trash:// backend of GVfs, which a bare gio lacks.
+    // Without the gvfs package gio has no trash:// backend to list with.
     GTEST_SKIP() << "gio cannot list the trash here: " << list->err;
   }
-  EXPECT_NE(list->out.find((src / "a b%é.txt").string()), std::string::npos) << list->out;
+  // gio shows the original path with non-ASCII bytes escaped, and the item's trash URI.
+  EXPECT_NE(list->out.find("trash:///a%20b%25%C3%A9.txt\t" + (src / "a b%").string()),
+            std::string::npos)
+      << list->out;
 }
 
 }  // namespace
