@@ -49,19 +49,10 @@ Result<std::string> choose_storage(const repo::Repo& repo,
   return name;
 }
 
-std::optional<stdfs::path> canonical_path(const stdfs::path& path) {
-  std::error_code ec;
-  stdfs::path result = stdfs::canonical(path, ec);
-  if (ec) {
-    return std::nullopt;
-  }
-  return result;
-}
-
 // Where the directory entry `path` really is: its parent with every link resolved, and its own
 // name, which may be a link itself.
 stdfs::path real_location(const stdfs::path& path) {
-  return canonical_path(path.parent_path()).value_or(path.parent_path()) / path.filename();
+  return fs::canonical_path(path.parent_path()).value_or(path.parent_path()) / path.filename();
 }
 
 // A missing or unreadable .kestlignore filters nothing, as in the scan.
@@ -131,8 +122,9 @@ class Adder {
       return Error("prefix not found");
     }
     target.rel = std::move(*rel);
-    const stdfs::path real = target.directory ? canonical_path(target.path).value_or(target.path)
-                                              : real_location(target.path);
+    const stdfs::path real = target.directory
+                                 ? fs::canonical_path(target.path).value_or(target.path)
+                                 : real_location(target.path);
     if (const auto inside = repo::home_relative(real, real_root())) {
       return Error(inside->empty() ? "Cannot add the repository itself: " + shown
                                    : "Cannot add a path inside the repository: " + shown);
@@ -234,7 +226,7 @@ class Adder {
                    link::display_path(dest) + " leads out of the repository");
     }
     if (replacing_with_link) {
-      const auto pointed = canonical_path(home_path);
+      const auto pointed = fs::canonical_path(home_path);
       if (pointed && repo::is_inside_home(*pointed, real_dest)) {
         return Error("Cannot replace " + link::display_path(dest) + ": " +
                      link::display_path(home_path) + " links into it");
@@ -277,7 +269,7 @@ class Adder {
   // The repository root with links resolved once it exists; until then as configured.
   const stdfs::path& real_root() {
     if (!real_root_found_) {
-      const auto real = canonical_path(repo_.root);
+      const auto real = fs::canonical_path(repo_.root);
       real_root_found_ = real.has_value();
       real_root_ = real.value_or(repo_.root);
     }

@@ -60,15 +60,6 @@ bool same_components(std::string_view a, std::string_view b) {
   }
 }
 
-std::optional<stdfs::path> canonical_path(const stdfs::path& path) {
-  std::error_code ec;
-  stdfs::path result = stdfs::canonical(path, ec);
-  if (ec) {
-    return std::nullopt;
-  }
-  return result;
-}
-
 // Linux keeps link contents shorter than PATH_MAX, so a buffer of that size always suffices.
 // Left uninitialised where declared: readlink fills what is read.
 using LinkBuffer = std::array<char, PATH_MAX>;
@@ -126,8 +117,8 @@ bool content_points_to(std::string_view link, std::string_view content,
   if (same_components(target.native(), expected.native())) {
     return true;
   }
-  const auto real_target = canonical_path(target);
-  const auto real_expected = canonical_path(expected);
+  const auto real_target = fs::canonical_path(target);
+  const auto real_expected = fs::canonical_path(expected);
   return real_target && real_expected &&
          same_components(real_target->native(), real_expected->native());
 }

@@ -90,6 +90,15 @@ bool is_directory(const stdfs::path& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+std::optional<stdfs::path> canonical_path(const stdfs::path& path) {
+  std::error_code ec;
+  stdfs::path result = stdfs::canonical(path, ec);
+  if (ec) {
+    return std::nullopt;
+  }
+  return result;
+}
+
 Result<std::string> read_file(const stdfs::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,9 @@ Result<FileKind> kind_of(const stdfs::path& path);
 bool exists(const stdfs::path& path);
 // Whether `path` is a directory, following symbolic links.
 bool is_directory(const stdfs::path& path);
+
+// The path with every symbolic link resolved (it must exist), or nothing.
+std::optional<stdfs::path> canonical_path(const stdfs::path& path);
 
 // The whole file's bytes.
 Result<std::string> read_file(const stdfs::path& path);

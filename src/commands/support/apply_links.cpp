@@ -23,15 +23,6 @@ namespace {
 namespace stdfs = std::filesystem;
 using link::LinkState;
 
-std::optional<stdfs::path> canonical_path(const stdfs::path& path) {
-  std::error_code ec;
-  stdfs::path result = stdfs::canonical(path, ec);
-  if (ec) {
-    return std::nullopt;
-  }
-  return result;
-}
-
 class Applier {
  public:
   Applier(const repo::Repo& repo, const ApplyOptions& options) : repo_(repo), options_(options) {}
@@ -153,9 +144,9 @@ class Applier {
   // repository, removing it would destroy stored files, so it is left with a warning.
   bool overlaps_repository(const stdfs::path& target, const stdfs::path& rel) {
     if (!real_root_) {
-      real_root_ = canonical_path(repo_.root).value_or(repo_.root);
+      real_root_ = fs::canonical_path(repo_.root).value_or(repo_.root);
     }
-    const auto real_target = canonical_path(target);
+    const auto real_target = fs::canonical_path(target);
     if (!real_target || (!repo::is_inside_home(*real_target, *real_root_) &&
                          !repo::is_inside_home(*real_root_, *real_target))) {
       return false;
