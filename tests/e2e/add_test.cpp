@@ -14,14 +14,12 @@
 #include <gtest/gtest.h>
 
 #include "support/sandbox.hpp"
+#include "support/symbols.hpp"
 
 namespace kestl::test {
 namespace {
 
 namespace stdfs = std::filesystem;
-
-const std::string k_ok = "\u2714 ";
-const std::string k_info = "\u2139 ";
 
 // A mount over an existing directory for the length of a test, detached at its end, before the
 // sandbox is removed.

@@ -5,27 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/repository.hpp"
 #include "support/sandbox.hpp"
+#include "support/symbols.hpp"
 
 namespace kestl::test {
 namespace {
 
 namespace stdfs = std::filesystem;
-
-const std::string k_ok = "\u2714 ";
-const std::string k_warn = "\u26A0 ";
-const std::string k_info = "\u2139 ";
-
-// Writes each repository-relative file of the repository at ~/.dotfiles and the profile store
-// with `active` (a JSON value) and the profiles home and work.
-void make_repository(Sandbox& home, const std::vector<std::string>& files,
-                     const std::string& active = "null") {
-  for (const auto& file : files) {
-    home.write(home.repo() / file, file);
-  }
-  home.write(home.repo() / ".kestl/profiles.json",
-             "{\"active\": " + active + ", \"profiles\": {\"home\": {}, \"work\": {}}}");
-}
 
 // Every name below `dir`, relative to it, with link contents after "->".
 std::set<std::string> tree_of(const stdfs::path& dir) {

@@ -9,15 +9,13 @@
 #include <gtest/gtest.h>
 
 #include "support/sandbox.hpp"
+#include "support/symbols.hpp"
 
 namespace kestl::test {
 namespace {
 
 namespace stdfs = std::filesystem;
 
-const std::string k_ok = "\u2714 ";
-const std::string k_warn = "\u26A0 ";
-const std::string k_info = "\u2139 ";
 const std::string k_notice =
     k_info + "Kestl is already initialized. Refreshing git configuration.\n";
 const std::string k_closing =

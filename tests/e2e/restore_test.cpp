@@ -4,12 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "support/sandbox.hpp"
+#include "support/symbols.hpp"
 
 namespace kestl::test {
 namespace {
-
-const std::string k_ok = "\u2714 ";
-const std::string k_info = "\u2139 ";
 
 const std::vector<std::string> k_sources = {"common/.bashrc", "common/.config/nvim/init.vim",
                                             "common/.config/nvim/lua/plugins.lua"};

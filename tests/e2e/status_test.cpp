@@ -4,29 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include "support/repository.hpp"
 #include "support/sandbox.hpp"
+#include "support/symbols.hpp"
 
 namespace kestl::test {
 namespace {
 
 namespace stdfs = std::filesystem;
 
-const std::string k_ok = "\u2714 ";
-const std::string k_error = "\u2716 ";
-const std::string k_warn = "\u26A0 ";
-const std::string k_info = "\u2139 ";
 const std::string k_hint = "\n-------------------------------\nrun: kestl apply\n";
-
-// Writes each repository-relative file of the repository at ~/.dotfiles and the profile store
-// with `active` (a JSON value) and the profiles home and work.
-void make_repository(Sandbox& home, const std::vector<std::string>& files,
-                     const std::string& active = "null") {
-  for (const auto& file : files) {
-    home.write(home.repo() / file, file);
-  }
-  home.write(home.repo() / ".kestl/profiles.json",
-             "{\"active\": " + active + ", \"profiles\": {\"home\": {}, \"work\": {}}}");
-}
 
 // A repository with a linked shared file, a linked file through a relative link, and one file
 // in each problem state; the profile work is active.

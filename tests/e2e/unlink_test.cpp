@@ -6,15 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "support/sandbox.hpp"
+#include "support/symbols.hpp"
 
 namespace kestl::test {
 namespace {
 
 namespace stdfs = std::filesystem;
-
-const std::string k_ok = "\u2714 ";
-const std::string k_warn = "\u26A0 ";
-const std::string k_info = "\u2139 ";
 
 // An initialised repository with the profile work, none active, holding `files`
 // (repository-relative, each containing its own path), linked into HOME by apply.
