@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/repository.hpp"
 #include "support/sandbox.hpp"
 #include "ui/test_capture.hpp"
 
@@ -16,22 +17,9 @@ namespace {
 
 namespace stdfs = std::filesystem;
 using test::Sandbox;
+using test::tree_of;
 using ui::testing::CapturedFd;
 using ui::testing::ScopedEnv;
-
-// Every name below `dir`, relative to it, with link contents after "->".
-std::set<std::string> tree_of(const stdfs::path& dir) {
-  std::set<std::string> names;
-  std::error_code ec;
-  for (stdfs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    std::string name = it->path().lexically_relative(dir).string();
-    if (it->is_symlink(ec)) {
-      name += " -> " + stdfs::read_symlink(it->path(), ec).string();
-    }
-    names.insert(std::move(name));
-  }
-  return names;
-}
 
 // A HOME with a repository of three shared files, each linked.
 struct LinkedHome {

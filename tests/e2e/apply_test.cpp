@@ -14,20 +14,6 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
-// Every name below `dir`, relative to it, with link contents after "->".
-std::set<std::string> tree_of(const stdfs::path& dir) {
-  std::set<std::string> names;
-  std::error_code ec;
-  for (stdfs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    std::string name = it->path().lexically_relative(dir).string();
-    if (it->is_symlink(ec)) {
-      name += " -> " + stdfs::read_symlink(it->path(), ec).string();
-    }
-    names.insert(std::move(name));
-  }
-  return names;
-}
-
 TEST(Apply, LinksEveryEffectiveFileInComponentOrderThenHasNothingToDo) {
   Sandbox home;
   make_repository(home, {"common/.config-b", "common/.config/a", "common/.config/nvim/init.vim",

@@ -3,36 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include "support/repository.hpp"
 #include "support/sandbox.hpp"
+#include "support/symbols.hpp"
 
 namespace kestl::test {
 namespace {
 
-const std::string k_warn = "\u26A0 ";
-const std::string k_info = "\u2139 ";
-
-RunResult git(Sandbox& home, std::vector<std::string> args) {
-  args.insert(args.begin(), {"git", "-C", home.repo().string()});
-  return home.run(args);
-}
-
-// The subject of the newest commit.
-std::string last_subject(Sandbox& home) {
-  return git(home, {"log", "-1", "--format=%s"}).out;
-}
-
-// An initialised repository holding `sources` (each containing its own path) in one commit
-// "setup", linked into HOME, with the trash kept in the sandbox.
+// A managed, committed repository as in manage_committed, with the trash kept in the sandbox.
 void manage(Sandbox& home, const std::vector<std::string>& sources) {
   home.set_env("XDG_DATA_HOME", (home.root() / "data").string());
-  ASSERT_EQ(home.kestl({"init"}).status, 0);
-  for (const auto& source : sources) {
-    home.write(home.repo() / source, source);
-  }
-  ASSERT_EQ(git(home, {"add", "-A"}).status, 0);
-  ASSERT_EQ(git(home, {"commit", "-q", "-m", "setup"}).status, 0);
-  const RunResult applied = home.kestl({"apply"});
-  ASSERT_EQ(applied.status, 0) << applied.err;
+  manage_committed(home, sources);
 }
 
 TEST(Del, RemovesLinkAndSourceToTheTrashOrWithPurgeForGood) {
@@ -55,7 +36,7 @@ TEST(Del, RemovesLinkAndSourceToTheTrashOrWithPurgeForGood) {
     EXPECT_FALSE(home.exists(".bashrc"));
     EXPECT_FALSE(home.exists(home.repo() / "common/.bashrc"));
     EXPECT_EQ(last_subject(home), "kestl: delete " + c.args.front() + "\n");
-    EXPECT_EQ(git(home, {"status", "--porcelain"}).out, "");
+    EXPECT_EQ(repo_git(home, {"status", "--porcelain"}).out, "");
     EXPECT_TRUE(home.is_symlink(".vimrc"));
 
     const auto trash = home.root() / "data/Trash";

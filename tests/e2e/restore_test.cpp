@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/repository.hpp"
 #include "support/sandbox.hpp"
 #include "support/symbols.hpp"
 
@@ -12,32 +13,9 @@ namespace {
 const std::vector<std::string> k_sources = {"common/.bashrc", "common/.config/nvim/init.vim",
                                             "common/.config/nvim/lua/plugins.lua"};
 
-RunResult git(Sandbox& home, std::vector<std::string> args) {
-  args.insert(args.begin(), {"git", "-C", home.repo().string()});
-  return home.run(args);
-}
-
-// An initialised repository holding k_sources (each containing its own path) in one commit
-// "setup", linked into HOME.
-void manage(Sandbox& home) {
-  ASSERT_EQ(home.kestl({"init"}).status, 0);
-  for (const auto& source : k_sources) {
-    home.write(home.repo() / source, source);
-  }
-  ASSERT_EQ(git(home, {"add", "-A"}).status, 0);
-  ASSERT_EQ(git(home, {"commit", "-q", "-m", "setup"}).status, 0);
-  const RunResult applied = home.kestl({"apply"});
-  ASSERT_EQ(applied.status, 0) << applied.err;
-}
-
-// The subject of the newest commit.
-std::string last_subject(Sandbox& home) {
-  return git(home, {"log", "-1", "--format=%s"}).out;
-}
-
 TEST(Restore, PutsTheFileBackInHomeAndItIsNoLongerManaged) {
   Sandbox home;
-  manage(home);
+  manage_committed(home, k_sources);
   const RunResult r = home.kestl({"restore", ".bashrc"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "\nACTION       TARGET       \n" + k_ok + "Restored   .bashrc      \n\n" +
@@ -47,7 +25,7 @@ TEST(Restore, PutsTheFileBackInHomeAndItIsNoLongerManaged) {
   EXPECT_EQ(home.read(".bashrc"), "common/.bashrc");
   EXPECT_FALSE(home.exists(home.repo() / "common/.bashrc"));
   EXPECT_EQ(last_subject(home), "kestl: restore .bashrc\n");
-  EXPECT_EQ(git(home, {"status", "--porcelain"}).out, "");
+  EXPECT_EQ(repo_git(home, {"status", "--porcelain"}).out, "");
 
   EXPECT_EQ(home.kestl({"source-path", ".bashrc"}).err, "Error: Target is not managed: .bashrc\n");
   const RunResult applied = home.kestl({"apply"});
@@ -57,7 +35,7 @@ TEST(Restore, PutsTheFileBackInHomeAndItIsNoLongerManaged) {
 
 TEST(Restore, DirectoryTargetRestoresEveryFileBelowItAndPrunesTheStorage) {
   Sandbox home;
-  manage(home);
+  manage_committed(home, k_sources);
   const RunResult r = home.kestl({"restore", ".config/nvim"}, {.stdin_text = "y\n"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
@@ -88,13 +66,13 @@ TEST(Restore, CommitNamesTheOneTargetOrCountsTheTargets) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.subject);
     Sandbox home;
-    manage(home);
+    manage_committed(home, k_sources);
     std::vector<std::string> args{"restore"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const RunResult r = home.kestl(args);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(last_subject(home), c.subject + "\n");
-    EXPECT_EQ(git(home, {"status", "--porcelain"}).out, "");
+    EXPECT_EQ(repo_git(home, {"status", "--porcelain"}).out, "");
   }
 }
 
@@ -128,7 +106,7 @@ TEST(Restore, RefusalOrDryRunChangesNothingAndNeverCommits) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.front() + " " + c.args.back());
     Sandbox home;
-    manage(home);
+    manage_committed(home, k_sources);
     std::vector<std::string> args{"restore"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const RunResult r = home.kestl(args, {.stdin_text = c.answer});
@@ -146,7 +124,7 @@ TEST(Restore, RefusalOrDryRunChangesNothingAndNeverCommits) {
 
 TEST(Restore, WithoutTargetRestoresTheFilePickedOnTheTerminal) {
   Sandbox home;
-  manage(home);
+  manage_committed(home, k_sources);
   const RunResult r = home.kestl({"restore"}, {.stdin_text = "\r", .tty = true});
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("Select a file\r\n-------------\r\n:"), std::string::npos) << r.out;
