@@ -11,6 +11,7 @@ Result<void> run_init(const InitCommand& command);
 Result<void> run_add(const repo::Repo& repo, const AddCommand& command);
 Result<void> run_restore(const repo::Repo& repo, const RestoreCommand& command);
 Result<void> run_unlink(const repo::Repo& repo, const UnlinkCommand& command);
+Result<void> run_list(const repo::Repo& repo, const ListCommand& command);
 Result<void> run_apply(const repo::Repo& repo, const ApplyCommand& command);
 Result<void> run_repo(const repo::Repo& repo, const RepoCommand& command);
 Result<void> run_clean(const repo::Repo& repo, const CleanCommand& command);
@@ -18,6 +19,9 @@ Result<void> run_status(const repo::Repo& repo, const StatusCommand& command);
 Result<void> run_del(const repo::Repo& repo, const DelCommand& command);
 Result<void> run_mv(const repo::Repo& repo, const MvCommand& command);
 Result<void> run_exclude(const repo::Repo& repo, const ExcludeCommand& command);
+Result<void> run_stats(const repo::Repo& repo, const StatsCommand& command);
 Result<void> run_source_path(const repo::Repo& repo, const SourcePathCommand& command);
+Result<void> run_group(const repo::Repo& repo, const GroupCommand& command);
+Result<void> run_profile(const repo::Repo& repo, const ProfileCommand& command);
 
 }  // namespace kestl::commands

@@ -239,22 +239,29 @@ Result<void> copy_tree(const stdfs::path& from, const stdfs::path& to) {
   return {};
 }
 
-// Moves `from` to `to` across file systems. The copy is built in a fresh directory beside `to`
-// and renamed into place, so `to` never holds half a copy and rename's replace rules still hold.
-Result<void> copy_then_remove(const stdfs::path& from, const stdfs::path& to) {
+// Builds a copy of `from` with `copy` in a fresh directory beside `to` and renames it to `to`, so
+// `to` never holds half a copy and rename's replace rules still hold.
+template <class CopyFn>
+Result<void> place_copy(const stdfs::path& from, const stdfs::path& to, CopyFn copy) {
   const stdfs::path dir = to.has_parent_path() ? to.parent_path() : stdfs::path(".");
   std::string staging = (dir / ".kestl-move-XXXXXX").string();
   if (::mkdtemp(staging.data()) == nullptr) {
     return fail_with_errno();
   }
-  const stdfs::path copy = stdfs::path(staging) / "copy";
-  Result<void> placed = copy_tree(from, copy);
-  if (placed && ::rename(copy.c_str(), to.c_str()) != 0) {
+  const stdfs::path built = stdfs::path(staging) / "copy";
+  Result<void> placed = copy(from, built);
+  if (placed && ::rename(built.c_str(), to.c_str()) != 0) {
     placed = fail_with_errno();
   }
   std::error_code ignored;
   stdfs::remove_all(staging, ignored);
-  KESTL_TRY(placed);
+  return placed;
+}
+
+// Moves `from` to `to` across file systems: a placed copy, then the original goes.
+Result<void> copy_then_remove(const stdfs::path& from, const stdfs::path& to) {
+  KESTL_TRY(place_copy(from, to, copy_tree));
+  const stdfs::path dir = to.has_parent_path() ? to.parent_path() : stdfs::path(".");
   // The original goes only once the copy's place in its directory is on disk too.
   KESTL_TRY(sync_directory(dir));
   Result<void> removed = remove_path(from);
@@ -402,6 +409,19 @@ Result<void> move_file(const stdfs::path& from, const stdfs::path& to) {
     return fail_with_errno();
   }
   return copy_then_remove(from, to);
+}
+
+Result<void> copy_file(const stdfs::path& from, const stdfs::path& to) {
+  return place_copy(from, to, [](const stdfs::path& source, const stdfs::path& built) {
+    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+      return fail_with_errno();
+    }
+    struct stat st {};
+    Result<void> copied = ::fstat(in, &st) == 0 ? copy_contents(in, built, st) : fail_with_errno();
+    ::close(in);
+    return copied;
+  });
 }
 
 Result<void> remove_home_link(const LinkItem& item) {

@@ -67,6 +67,11 @@ Result<void> remove_path(const std::filesystem::path& path);
 // then removes `from`. On failure `from` is untouched and no partial copy is left.
 Result<void> move_file(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Copies the file at `from` (following a symbolic link) to the new path `to` with its bytes, mode
+// and times. The copy is written beside `to` and renamed into place, so `to` appears whole or not
+// at all. Call it as link::copy_file: std::filesystem::copy_file is found by argument lookup.
+Result<void> copy_file(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // Unlinks the item's HOME path when it is a symbolic link (wherever it points). A missing path is
 // fine; anything else stays and gives the warning "{display} is not a symlink".
 Result<void> remove_home_link(const LinkItem& item);

@@ -294,6 +294,27 @@ TEST(LinkFiles, MoveWithinAFileSystemRenames) {
   EXPECT_EQ(box.read("b"), "content");
 }
 
+TEST(LinkFiles, CopyKeepsBytesAndModeFollowsLinksAndLeavesNothingOnFailure) {
+  Sandbox box;
+  box.write("d/script", "#!/bin/sh\n");
+  ASSERT_EQ(::chmod(box.path("d/script").c_str(), 0750), 0);
+  box.symlink("d/link", box.path("d/script"));
+  ASSERT_TRUE(link::copy_file(box.path("d/link"), box.path("d/copy"))) << "copy through a link";
+  EXPECT_FALSE(box.is_symlink("d/copy"));
+  EXPECT_EQ(box.read("d/copy"), "#!/bin/sh\n");
+  struct stat st {};
+  ASSERT_EQ(::stat(box.path("d/copy").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0750u);
+
+  EXPECT_FALSE(link::copy_file(box.path("d/missing"), box.path("d/copy2")));
+  EXPECT_FALSE(box.exists("d/copy2"));
+  std::set<std::string> names;
+  for (const auto& entry : stdfs::directory_iterator(box.path("d"))) {
+    names.insert(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, (std::set<std::string>{"copy", "link", "script"})) << "no staging left";
+}
+
 TEST(LinkFiles, MoveAcrossFileSystemsCopiesFilesDirectoriesAndLinksThenRemovesTheOriginal) {
   Sandbox box;
   ScopedTmpfs other(box.root() / "other");

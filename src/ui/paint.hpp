@@ -11,6 +11,7 @@ namespace kestl::ui {
 // Colour codes (SGR) used across the program's output.
 inline constexpr int k_reset = 0;
 inline constexpr int k_bold = 1;
+inline constexpr int k_dim = 2;  // faint
 inline constexpr int k_red = 31;
 inline constexpr int k_green = 32;
 inline constexpr int k_yellow = 33;

@@ -43,6 +43,18 @@ void print_error(std::string_view message) {
   write_err(line(&SymbolSet::error, k_red, message));
 }
 
+std::string report_line(std::string_view label, std::string_view text) {
+  return "  " + result_line(label, text);
+}
+
+std::string result_line(std::string_view label, std::string_view text) {
+  std::string out(label);
+  out += ' ';
+  out += text;
+  out += '\n';
+  return out;
+}
+
 void write_out(std::string_view bytes) {
   write_to(stdout, bytes);
 }

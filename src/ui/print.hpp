@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace kestl::ui {
@@ -13,6 +14,11 @@ void print_info(std::string_view message);
 // One line on standard error: the error symbol in red, then the message. The colour
 // decision still follows standard output.
 void print_error(std::string_view message);
+
+// "  {label} {text}\n": an indented line that reports one item; the label comes styled.
+std::string report_line(std::string_view label, std::string_view text);
+// "{label} {text}\n": the line that states a command's outcome; the label comes styled.
+std::string result_line(std::string_view label, std::string_view text);
 
 // Writes the bytes to standard output unchanged and flushes, so output stays in order
 // with that of child processes sharing the stream.

@@ -58,6 +58,24 @@ Result<TempFile> create_temp(const stdfs::path& dir, const std::string& name) {
   return Error::from_errno(EEXIST);
 }
 
+void collect_regular_files(const stdfs::path& dir, const stdfs::path& rel,
+                           std::vector<stdfs::path>& out) {
+  std::error_code ec;
+  for (stdfs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code kind_ec;
+    const stdfs::file_type type = it->symlink_status(kind_ec).type();
+    if (kind_ec) {
+      continue;
+    }
+    const stdfs::path name = it->path().filename();
+    if (type == stdfs::file_type::regular) {
+      out.push_back(rel / name);
+    } else if (type == stdfs::file_type::directory) {
+      collect_regular_files(it->path(), rel / name, out);
+    }
+  }
+}
+
 }  // namespace
 
 Result<FileKind> kind_of(const stdfs::path& path) {
@@ -158,6 +176,12 @@ Result<void> write_atomic(const stdfs::path& path, std::string_view bytes) {
     return Error::from_errno(saved);
   }
   return {};
+}
+
+std::vector<stdfs::path> regular_files_below(const stdfs::path& dir) {
+  std::vector<stdfs::path> found;
+  collect_regular_files(dir, stdfs::path(), found);
+  return found;
 }
 
 Result<void> create_directories(const stdfs::path& path) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "util/result.hpp"
 
@@ -30,5 +31,10 @@ Result<std::string> read_file(const stdfs::path& path);
 Result<void> write_atomic(const stdfs::path& path, std::string_view bytes);
 // Creates `path` and its missing parents (mode 0777 before the umask).
 Result<void> create_directories(const stdfs::path& path);
+
+// The regular files below `dir`, relative to it, in the order a depth-first walk meets them
+// (directory listing order, a directory's files before the ones of the next entry). Symbolic links
+// are neither followed nor listed; a missing `dir` and entries that cannot be read give nothing.
+std::vector<stdfs::path> regular_files_below(const stdfs::path& dir);
 
 }  // namespace kestl::fs

@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -161,6 +163,20 @@ TEST(FsCreateDirectories, CreatesMissingParentsAndRefusesAFileInTheWay) {
     SCOPED_TRACE(rel);
     EXPECT_FALSE(fs::create_directories(box.path(rel)));
   }
+}
+
+TEST(FsRegularFilesBelow, ListsNestedFilesWithoutFollowingLinks) {
+  test::Sandbox box;
+  box.write("tree/a", "x");
+  box.write("tree/sub/deep/b", "x");
+  box.mkdir("tree/empty");
+  box.write("outside/c", "x");
+  box.symlink("tree/link-to-dir", box.path("outside").string());
+  box.symlink("tree/link-to-file", box.path("outside/c").string());
+  std::vector<stdfs::path> found = regular_files_below(box.path("tree"));
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, (std::vector<stdfs::path>{"a", "sub/deep/b"}));
+  EXPECT_TRUE(regular_files_below(box.path("missing")).empty());
 }
 
 }  // namespace

@@ -1,0 +1,44 @@
+#include "commands/profile/profile.hpp"
+
+#include <string>
+
+#include "commands/handlers.hpp"
+#include "commands/support/apply_links.hpp"
+#include "util/overloaded.hpp"
+
+namespace kestl::commands {
+
+namespace profile {
+
+Result<void> require_profile(const repo::Profiles& profiles, std::string_view name) {
+  if (!profiles.profiles.contains(std::string(name))) {
+    return Error("Profile '" + std::string(name) + "' not found.");
+  }
+  return {};
+}
+
+Result<void> relink_home(const repo::Repo& repo) {
+  return apply_links(repo, ApplyOptions{});
+}
+
+}  // namespace profile
+
+Result<void> run_profile(const repo::Repo& repo, const ProfileCommand& command) {
+  using namespace profile;
+  return std::visit(
+      Overloaded{
+          [&](const ProfileCommand::Create& c) { return run_create(repo, c); },
+          [&](const ProfileCommand::Add& c) { return run_add(repo, c); },
+          [&](const ProfileCommand::Mv& c) { return run_mv(repo, c); },
+          [&](const ProfileCommand::Del& c) { return run_del(repo, c); },
+          [&](const ProfileCommand::Rename& c) { return run_rename(repo, c); },
+          [&](const ProfileCommand::List& c) { return run_list(repo, c); },
+          [&](const ProfileCommand::Set& c) { return run_set(repo, c); },
+          [&](const ProfileCommand::Unset& c) { return run_unset(repo, c); },
+          [&](const ProfileCommand::Current& c) { return run_current(repo, c); },
+          [&](const ProfileCommand::Migrate& c) { return run_migrate(repo, c); },
+      },
+      command.action);
+}
+
+}  // namespace kestl::commands

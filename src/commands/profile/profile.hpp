@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string_view>
+
+#include "commands/command.hpp"
+#include "repo/profile_store.hpp"
+#include "repo/repo.hpp"
+#include "util/result.hpp"
+
+// The `profile` sub-commands, one file each, and what several of them share.
+namespace kestl::commands::profile {
+
+Result<void> run_create(const repo::Repo& repo, const ProfileCommand::Create& command);
+Result<void> run_add(const repo::Repo& repo, const ProfileCommand::Add& command);
+Result<void> run_mv(const repo::Repo& repo, const ProfileCommand::Mv& command);
+Result<void> run_del(const repo::Repo& repo, const ProfileCommand::Del& command);
+Result<void> run_rename(const repo::Repo& repo, const ProfileCommand::Rename& command);
+Result<void> run_list(const repo::Repo& repo, const ProfileCommand::List& command);
+Result<void> run_set(const repo::Repo& repo, const ProfileCommand::Set& command);
+Result<void> run_unset(const repo::Repo& repo, const ProfileCommand::Unset& command);
+Result<void> run_current(const repo::Repo& repo, const ProfileCommand::Current& command);
+Result<void> run_migrate(const repo::Repo& repo, const ProfileCommand::Migrate& command);
+
+// Fails with "Profile '{name}' not found." unless `name` is a key of the store's map.
+Result<void> require_profile(const repo::Profiles& profiles, std::string_view name);
+
+// Relinks HOME after a profile change: apply with every option off, printing its table and
+// summary.
+Result<void> relink_home(const repo::Repo& repo);
+
+}  // namespace kestl::commands::profile

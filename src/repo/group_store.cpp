@@ -1,0 +1,1 @@
+#include "repo/group_store.hpp"

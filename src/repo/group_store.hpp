@@ -1,0 +1,4 @@
+#pragma once
+
+// The group store: <root>/.kestl/groups.json.
+namespace kestl::repo {}  // namespace kestl::repo
