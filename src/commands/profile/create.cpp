@@ -1,9 +1,29 @@
+#include <string>
+
 #include "commands/profile/profile.hpp"
+#include "git/commit.hpp"
+#include "ui/paint.hpp"
+#include "ui/print.hpp"
+#include "util/fs.hpp"
 
 namespace kestl::commands::profile {
 
-Result<void> run_create(const repo::Repo&, const ProfileCommand::Create&) {
-  return Error("kestl profile create is not implemented yet");
+Result<void> run_create(const repo::Repo& repo, const ProfileCommand::Create& command) {
+  const std::string& name = command.name;
+  KESTL_TRY(repo::check_new_profile_name(name));
+  KESTL_TRY_ASSIGN(repo::Profiles profiles, repo::load_profiles(repo.root));
+  if (profiles.profiles.contains(name)) {
+    return Error("Profile '" + name + "' already exists.");
+  }
+  profiles.profiles[name] = repo::ProfileDef{command.description};
+  // The directory comes first: when it cannot be made, the store still lacks the profile.
+  KESTL_TRY(fs::create_directories(repo::profile_storage_root(repo.root, name)));
+  KESTL_TRY(repo::save_profiles(repo.root, profiles));
+  ui::write_out(ui::result_line(ui::style(ui::style("Created:", ui::k_bold), ui::k_green),
+                                "Profile '" + name + "' created."));
+  // A new profile holds no files, so HOME needs no relinking.
+  git::auto_commit(repo, "profile create " + name);
+  return {};
 }
 
 }  // namespace kestl::commands::profile

@@ -1,9 +1,18 @@
 #include "commands/profile/profile.hpp"
+#include "ui/paint.hpp"
+#include "ui/print.hpp"
 
 namespace kestl::commands::profile {
 
-Result<void> run_current(const repo::Repo&, const ProfileCommand::Current&) {
-  return Error("kestl profile current is not implemented yet");
+Result<void> run_current(const repo::Repo& repo, const ProfileCommand::Current&) {
+  KESTL_TRY_ASSIGN(const repo::Profiles profiles, repo::load_profiles(repo.root));
+  if (!profiles.active) {
+    ui::write_out("No profile is currently active. Using no-profile files.\n");
+    return {};
+  }
+  // Shown as stored, even when the store lacks a profile of that name.
+  ui::write_out("Active profile: " + ui::style(*profiles.active, ui::k_cyan) + "\n");
+  return {};
 }
 
 }  // namespace kestl::commands::profile

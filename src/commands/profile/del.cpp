@@ -1,9 +1,58 @@
+#include <filesystem>
+#include <string>
+
 #include "commands/profile/profile.hpp"
+#include "git/commit.hpp"
+#include "link/primitives.hpp"
+#include "ui/paint.hpp"
+#include "ui/print.hpp"
+#include "util/fs.hpp"
 
 namespace kestl::commands::profile {
+namespace {
 
-Result<void> run_del(const repo::Repo&, const ProfileCommand::Del&) {
-  return Error("kestl profile del is not implemented yet");
+namespace stdfs = std::filesystem;
+
+// Copies each regular file of the profile directory that the shared storage lacks into it,
+// reporting every copy. It runs before anything is removed, so a failed copy loses nothing.
+Result<void> restore_to_common(const stdfs::path& profile_dir, const stdfs::path& common) {
+  for (const stdfs::path& rel : fs::regular_files_below(profile_dir)) {
+    const stdfs::path counterpart = common / rel;
+    if (fs::exists(counterpart)) {
+      continue;
+    }
+    KESTL_TRY(fs::create_directories(counterpart.parent_path()));
+    KESTL_TRY(link::copy_file(profile_dir / rel, counterpart));
+    ui::write_out(ui::report_line(ui::style("Restored:", ui::k_green), link::display_path(rel)));
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<void> run_del(const repo::Repo& repo, const ProfileCommand::Del& command) {
+  const std::string& name = command.name;
+  KESTL_TRY(repo::check_new_profile_name(name));
+  KESTL_TRY_ASSIGN(repo::Profiles profiles, repo::load_profiles(repo.root));
+  KESTL_TRY(require_profile(profiles, name));
+  profiles.profiles.erase(name);
+  const stdfs::path dir = repo::profile_storage_root(repo.root, name);
+  const bool has_dir = fs::exists(dir);
+  if (has_dir) {
+    KESTL_TRY(restore_to_common(dir, repo::profile_storage_root(repo.root, "common")));
+  }
+  if (profiles.active == name) {
+    profiles.active.reset();
+  }
+  if (has_dir) {
+    KESTL_TRY(link::remove_path(dir));
+  }
+  KESTL_TRY(repo::save_profiles(repo.root, profiles));
+  ui::write_out(ui::result_line(ui::style(ui::style("Deleted:", ui::k_bold), ui::k_red),
+                                "Profile '" + name + "' deleted."));
+  KESTL_TRY(relink_home(repo));
+  git::auto_commit(repo, "profile delete " + name);
+  return {};
 }
 
 }  // namespace kestl::commands::profile

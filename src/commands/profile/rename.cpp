@@ -1,9 +1,108 @@
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
 #include "commands/profile/profile.hpp"
+#include "commands/support/names.hpp"
+#include "git/commit.hpp"
+#include "link/primitives.hpp"
+#include "ui/paint.hpp"
+#include "ui/print.hpp"
+#include "ui/prompt.hpp"
+#include "util/fs.hpp"
+#include "util/text.hpp"
 
 namespace kestl::commands::profile {
+namespace {
 
-Result<void> run_rename(const repo::Repo&, const ProfileCommand::Rename&) {
-  return Error("kestl profile rename is not implemented yet");
+namespace stdfs = std::filesystem;
+
+// The text trimmed, or nothing when that leaves it empty.
+std::optional<std::string> non_blank(std::string_view text) {
+  const std::string_view trimmed = text::trim(text);
+  if (trimmed.empty()) {
+    return std::nullopt;
+  }
+  return std::string(trimmed);
+}
+
+// Whether a name argument is missing or blank, so that it has to be asked for.
+bool will_ask(const std::optional<std::string>& given) {
+  return !given || !non_blank(*given);
+}
+
+// The renamed profile's description: the given one (a blank one clears it); else, when the user is
+// at the prompts already, the answer to "Enter description", with Enter keeping the old one; else
+// the old one.
+Result<std::optional<std::string>> new_description(const std::optional<std::string>& given,
+                                                   const std::optional<std::string>& old,
+                                                   bool interactive) {
+  if (given) {
+    return non_blank(*given);
+  }
+  if (!interactive) {
+    return old;
+  }
+  const std::string prompt =
+      old && !old->empty() ? "Enter description [" + *old + "]" : "Enter description";
+  KESTL_TRY_ASSIGN(const std::string answer, ui::ask_text(prompt));
+  std::optional<std::string> typed = non_blank(answer);
+  return typed ? std::move(typed) : old;
+}
+
+// Gives the profile's files their new directory; a profile without a directory gets an empty one.
+Result<void> move_storage(const stdfs::path& from_dir, const stdfs::path& to_dir) {
+  KESTL_TRY_ASSIGN(const fs::FileKind kind, fs::kind_of(from_dir));
+  if (kind == fs::FileKind::missing) {
+    return fs::create_directories(to_dir);
+  }
+  return link::move_file(from_dir, to_dir);
+}
+
+}  // namespace
+
+Result<void> run_rename(const repo::Repo& repo, const ProfileCommand::Rename& command) {
+  const bool interactive = will_ask(command.from) || will_ask(command.to);
+  KESTL_TRY_ASSIGN(const std::string from,
+                   given_or_asked_name(command.from, "Enter current profile name"));
+  KESTL_TRY_ASSIGN(const std::string to, given_or_asked_name(command.to, "Enter new profile name"));
+  KESTL_TRY(repo::check_new_profile_name(from));
+  KESTL_TRY(repo::check_new_profile_name(to));
+  if (from == to) {
+    ui::write_out(ui::style("Source and destination are the same.", ui::k_dim) + "\n");
+    return {};
+  }
+  KESTL_TRY_ASSIGN(repo::Profiles profiles, repo::load_profiles(repo.root));
+  KESTL_TRY(require_profile(profiles, from));
+  if (profiles.profiles.contains(to)) {
+    return Error("Profile '" + to + "' already exists.");
+  }
+  const stdfs::path to_dir = repo::profile_storage_root(repo.root, to);
+  KESTL_TRY_ASSIGN(const fs::FileKind at_to, fs::kind_of(to_dir));
+  if (at_to != fs::FileKind::missing) {
+    return Error("Profile directory '" + link::display_path(to_dir) + "' already exists.");
+  }
+  // Asked before anything changes, so that a cancelled prompt leaves the repository as it was.
+  KESTL_TRY_ASSIGN(
+      std::optional<std::string> description,
+      new_description(command.description, profiles.profiles.at(from).description, interactive));
+  KESTL_TRY(move_storage(repo::profile_storage_root(repo.root, from), to_dir));
+  profiles.profiles.erase(from);
+  profiles.profiles[to] = repo::ProfileDef{std::move(description)};
+  const bool was_active = profiles.active == from;
+  if (was_active) {
+    profiles.active = to;
+  }
+  KESTL_TRY(repo::save_profiles(repo.root, profiles));
+  ui::write_out(ui::result_line(ui::style(ui::style("Renamed:", ui::k_bold), ui::k_green),
+                                "Profile '" + from + "' renamed to '" + to + "'."));
+  if (was_active) {
+    KESTL_TRY(relink_home(repo));
+  }
+  git::auto_commit(repo, "profile rename " + from + " " + to);
+  return {};
 }
 
 }  // namespace kestl::commands::profile

@@ -1,9 +1,24 @@
+#include <string>
+
 #include "commands/profile/profile.hpp"
+#include "git/commit.hpp"
+#include "ui/paint.hpp"
+#include "ui/print.hpp"
 
 namespace kestl::commands::profile {
 
-Result<void> run_set(const repo::Repo&, const ProfileCommand::Set&) {
-  return Error("kestl profile set is not implemented yet");
+Result<void> run_set(const repo::Repo& repo, const ProfileCommand::Set& command) {
+  const std::string& name = command.name;
+  KESTL_TRY(repo::check_new_profile_name(name));
+  KESTL_TRY_ASSIGN(repo::Profiles profiles, repo::load_profiles(repo.root));
+  KESTL_TRY(require_profile(profiles, name));
+  profiles.active = name;
+  KESTL_TRY(repo::save_profiles(repo.root, profiles));
+  ui::write_out(ui::result_line(ui::style(ui::style("Set:", ui::k_bold), ui::k_green),
+                                "Profile '" + name + "' activated."));
+  KESTL_TRY(relink_home(repo));
+  git::auto_commit(repo, "profile set " + name);
+  return {};
 }
 
 }  // namespace kestl::commands::profile
