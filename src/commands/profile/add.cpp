@@ -1,9 +1,10 @@
 #include "commands/profile/profile.hpp"
+#include "commands/profile/transfer.hpp"
 
 namespace kestl::commands::profile {
 
-Result<void> run_add(const repo::Repo&, const ProfileCommand::Add&) {
-  return Error("kestl profile add is not implemented yet");
+Result<void> run_add(const repo::Repo& repo, const ProfileCommand::Add& command) {
+  return transfer(repo, command, TransferMode::copy);
 }
 
 }  // namespace kestl::commands::profile

@@ -1,9 +1,185 @@
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <system_error>
+#include <vector>
+
 #include "commands/profile/profile.hpp"
+#include "commands/profile/transfer.hpp"
+#include "git/commit.hpp"
+#include "link/primitives.hpp"
+#include "repo/paths.hpp"
+#include "ui/paint.hpp"
+#include "ui/print.hpp"
+#include "util/fs.hpp"
 
 namespace kestl::commands::profile {
+namespace {
 
-Result<void> run_migrate(const repo::Repo&, const ProfileCommand::Migrate&) {
-  return Error("kestl profile migrate is not implemented yet");
+namespace stdfs = std::filesystem;
+
+// A migration under way: what it has counted and, in a dry run, which root entries it has
+// counted as moved.
+struct Migration {
+  const repo::Repo& repo;
+  bool dry_run;
+  std::set<stdfs::path> planned{};
+  std::size_t count = 0;
+};
+
+// Whether common/<rel> is taken: something is there (a dangling link too, which a rename would
+// silently replace), or in a dry run a root entry counted as moved would bring it along.
+Result<bool> taken_in_common(const Migration& migration, const stdfs::path& rel) {
+  KESTL_TRY_ASSIGN(const fs::FileKind kind, fs::kind_of(migration.repo.common_dir() / rel));
+  if (kind != fs::FileKind::missing) {
+    return true;
+  }
+  if (!migration.planned.contains(*rel.begin())) {
+    return false;
+  }
+  KESTL_TRY_ASSIGN(const fs::FileKind at_root, fs::kind_of(migration.repo.root / rel));
+  return at_root != fs::FileKind::missing;
+}
+
+// Moves `source` to common/<rel> (in a dry run only says it would), shown as `shown`. True when
+// it counted the entry.
+Result<bool> migrate_entry(Migration& migration, const stdfs::path& source, const stdfs::path& rel,
+                           const std::string& shown) {
+  KESTL_TRY_ASSIGN(const bool taken, taken_in_common(migration, rel));
+  if (taken) {
+    ui::write_out(
+        ui::report_line(ui::style("Skipped:", ui::k_dim), shown + " (already in common/)"));
+    return false;
+  }
+  const std::string text = shown + " -> common/" + link::display_path(rel);
+  if (migration.dry_run) {
+    ui::write_out(ui::report_line(ui::style("Would migrate:", ui::k_cyan), text));
+  } else {
+    const stdfs::path dest = migration.repo.common_dir() / rel;
+    KESTL_TRY(fs::create_directories(dest.parent_path()));
+    KESTL_TRY(link::move_file(source, dest));
+    ui::write_out(ui::report_line(ui::style("Migrated:", ui::k_green), text));
+  }
+  ++migration.count;
+  return true;
+}
+
+// Every entry at the repository root but the repository's own, in listing order.
+Result<std::vector<stdfs::path>> root_entries(const stdfs::path& root) {
+  std::error_code ec;
+  stdfs::directory_iterator it(root, ec);
+  if (ec) {
+    return Error(ec.message()).wrap("Failed to read " + link::display_path(root));
+  }
+  std::vector<stdfs::path> names;
+  for (const stdfs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+    stdfs::path name = it->path().filename();
+    if (!is_repository_entry(name.native())) {
+      names.push_back(std::move(name));
+    }
+  }
+  return names;
+}
+
+// Files of the layout that predates profiles, moved from the root into common/.
+Result<void> migrate_root(Migration& migration) {
+  KESTL_TRY_ASSIGN(const std::vector<stdfs::path> names, root_entries(migration.repo.root));
+  for (const stdfs::path& name : names) {
+    KESTL_TRY_ASSIGN(const bool counted, migrate_entry(migration, migration.repo.root / name, name,
+                                                       link::display_path(name)));
+    if (counted && migration.dry_run) {
+      migration.planned.insert(name);
+    }
+  }
+  return {};
+}
+
+// What stays in profiles/common/ after its files were moved.
+struct Leftovers {
+  std::size_t files = 0;   // regular files common/ already had
+  std::size_t others = 0;  // links and special files, which are never moved
+};
+
+// Removes the directories the move left empty below `dir`, then `dir` itself when nothing is
+// left in it; whatever is left keeps it. rmdir refuses a directory that is not empty, so nothing
+// is ever lost here.
+Result<Leftovers> remove_when_empty(const stdfs::path& dir) {
+  Leftovers left;
+  std::vector<stdfs::path> dirs;
+  std::error_code ec;
+  for (stdfs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code status_ec;
+    const stdfs::file_type type = it->symlink_status(status_ec).type();
+    if (type == stdfs::file_type::directory) {
+      dirs.push_back(it->path());
+    } else if (type == stdfs::file_type::regular) {
+      ++left.files;
+    } else {
+      ++left.others;
+    }
+  }
+  // Deepest first, so a parent emptied by its children goes too.
+  std::for_each(dirs.rbegin(), dirs.rend(), [](const stdfs::path& sub) {
+    std::error_code ignored;
+    stdfs::remove(sub, ignored);
+  });
+  if (left.files == 0 && left.others == 0 && !stdfs::remove(dir, ec)) {
+    return Error(ec.message()).wrap("Failed to remove profiles/common/");
+  }
+  return left;
+}
+
+void warn_about(const Leftovers& left) {
+  if (left.files > 0) {
+    ui::print_warning(std::to_string(left.files) +
+                      " file(s) left in profiles/common/ because common/ already has them");
+  }
+  if (left.others > 0) {
+    ui::print_warning(std::to_string(left.others) +
+                      " link(s) or special file(s) left in profiles/common/, which migrate does "
+                      "not move");
+  }
+}
+
+// The shared files of the older profile layout, moved from profiles/common/ into common/.
+Result<void> migrate_old_common(Migration& migration) {
+  const stdfs::path old_common = migration.repo.profile_dir("common");
+  KESTL_TRY_ASSIGN(const fs::FileKind kind, fs::kind_of(old_common));
+  if (kind != fs::FileKind::directory) {
+    return {};
+  }
+  std::vector<stdfs::path> files = fs::regular_files_below(old_common);
+  std::sort(files.begin(), files.end(), repo::path_less);
+  for (const stdfs::path& rel : files) {
+    KESTL_TRY(migrate_entry(migration, old_common / rel, rel,
+                            "profiles/common/" + link::display_path(rel)));
+  }
+  if (!migration.dry_run) {
+    KESTL_TRY_ASSIGN(const Leftovers left, remove_when_empty(old_common));
+    warn_about(left);
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<void> run_migrate(const repo::Repo& repo, const ProfileCommand::Migrate& command) {
+  Migration migration{repo, command.dry_run};
+  KESTL_TRY(migrate_root(migration));
+  KESTL_TRY(migrate_old_common(migration));
+  const std::string count = std::to_string(migration.count);
+  if (migration.count == 0) {
+    ui::write_out(ui::style("Nothing to migrate.", ui::k_dim) + "\n");
+  } else if (command.dry_run) {
+    ui::write_out("\n" + ui::result_line(ui::style("Would migrate:", ui::k_cyan),
+                                         count + " file(s) would be moved to common/ (dry run)"));
+  } else {
+    git::auto_commit(repo, "migrate " + count + " file(s) to common/");
+    ui::write_out("\n" + ui::result_line(ui::style(ui::style("Migrated:", ui::k_bold), ui::k_green),
+                                         count + " file(s) migrated to common/"));
+  }
+  return {};
 }
 
 }  // namespace kestl::commands::profile

@@ -1,1 +1,282 @@
 #include "commands/profile/transfer.hpp"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "commands/profile/profile.hpp"
+#include "commands/support/clean_storages.hpp"
+#include "git/commit.hpp"
+#include "link/primitives.hpp"
+#include "repo/paths.hpp"
+#include "repo/profile_store.hpp"
+#include "repo/scan.hpp"
+#include "repo/targets.hpp"
+#include "ui/paint.hpp"
+#include "ui/print.hpp"
+#include "util/fs.hpp"
+
+namespace kestl::commands::profile {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+// One side of a transfer.
+struct Storage {
+  std::string name;  // "common", "default" or a profile's name
+  stdfs::path root;
+
+  // The legacy storage is the repository root itself, beside the repository's own entries.
+  bool is_root() const { return name == "default"; }
+  bool is_profile() const { return name != "common" && !is_root(); }
+};
+
+struct Ends {
+  Storage from;
+  Storage to;
+};
+
+// What the two commands say about their work.
+struct Verb {
+  std::string_view word;   // in the commit message
+  std::string_view label;  // on each transferred file's line
+  int colour;
+};
+
+const Verb& verb_of(TransferMode mode) {
+  static constexpr Verb k_copy{"add", "Added", ui::k_green};
+  static constexpr Verb k_move{"mv", "Moved", ui::k_cyan};
+  return mode == TransferMode::copy ? k_copy : k_move;
+}
+
+// The paths to transfer, relative to FROM's storage root, in the order chosen and each once.
+class Selection {
+ public:
+  explicit Selection(bool into_root) : into_root_(into_root) {}
+
+  // Adds `rel` unless it is already chosen. A path read from the repository root, or headed
+  // for it, is passed over when it names the repository's own entries: those are no variants,
+  // and moving them would take the repository apart.
+  void add(stdfs::path rel, bool from_root) {
+    if ((from_root || into_root_) && !rel.empty() && is_repository_entry(rel.begin()->native())) {
+      return;
+    }
+    if (seen_.insert(rel).second) {
+      paths_.push_back(std::move(rel));
+    }
+  }
+
+  const std::vector<stdfs::path>& paths() const { return paths_; }
+
+ private:
+  bool into_root_;
+  std::vector<stdfs::path> paths_;
+  std::set<stdfs::path> seen_;
+};
+
+// The typed path without its leading storage prefix ("common/" or a no-profile spelling, or
+// "profiles/<name>/") when something follows that prefix; otherwise unchanged.
+std::string without_storage_prefix(const std::string& typed) {
+  std::vector<stdfs::path> names;
+  for (const stdfs::path& part : stdfs::path(typed)) {
+    if (!part.empty()) {
+      names.push_back(part);
+    }
+  }
+  std::size_t prefix = 0;
+  if (names.size() > 1 && repo::storage_name(names[0].native()) == "common") {
+    prefix = 1;
+  } else if (names.size() > 1 && names[0] == "profiles") {
+    prefix = 2;
+  }
+  if (prefix == 0) {
+    return typed;
+  }
+  stdfs::path rest;
+  for (std::size_t i = prefix; i < names.size(); ++i) {
+    rest /= names[i];
+  }
+  return rest.native();
+}
+
+// Whether resolve_user_path reads the text from the current directory rather than from HOME or
+// the file-system root.
+bool is_relative_text(std::string_view text) {
+  return text != "~" && text != "$HOME" && !text.starts_with('/') && !text.starts_with("~/") &&
+         !text.starts_with("$HOME/");
+}
+
+// The HOME-relative paths a typed text may mean, best first and without repeats; readings
+// outside HOME are left out.
+std::vector<stdfs::path> home_readings(const repo::Repo& repo, const std::string& text) {
+  std::vector<stdfs::path> absolute{repo::resolve_user_path(text, repo.home)};
+  if (is_relative_text(text)) {
+    if (const auto cwd = repo::current_dir_in_home(repo.home)) {
+      absolute.push_back(repo::normalize_path(*cwd / text));
+    }
+  }
+  std::vector<stdfs::path> readings;
+  for (const stdfs::path& path : absolute) {
+    auto rel = repo::home_relative(path, repo.home);
+    if (rel && std::find(readings.begin(), readings.end(), *rel) == readings.end()) {
+      readings.push_back(std::move(*rel));
+    }
+  }
+  return readings;
+}
+
+// Selects what one -f argument names: a path of FROM's storage (or, failing that, of the
+// repository), a directory standing for every regular file below it.
+Result<void> select_typed(const repo::Repo& repo, const Storage& from, const std::string& typed,
+                          Selection& selection) {
+  const std::vector<stdfs::path> readings = home_readings(repo, without_storage_prefix(typed));
+  // Only a path that escapes HOME has no reading; taken as it is, it would reach past the
+  // storages and carry files from outside the repository.
+  if (readings.empty()) {
+    return Error("Path is not inside HOME: " + typed);
+  }
+  const auto found = std::find_if(readings.begin(), readings.end(), [&](const stdfs::path& rel) {
+    return fs::exists(from.root / rel) || fs::exists(repo.root / rel);
+  });
+  const stdfs::path& rel = found == readings.end() ? readings.front() : *found;
+  const stdfs::path examined = fs::exists(from.root / rel) ? from.root / rel : repo.root / rel;
+  if (!fs::is_directory(examined)) {
+    selection.add(rel, from.is_root());
+    return {};
+  }
+  const std::optional<stdfs::path> in_from = repo::home_relative(examined, from.root);
+  const stdfs::path prefix = in_from.value_or(rel);
+  std::vector<stdfs::path> below = fs::regular_files_below(examined);
+  std::sort(below.begin(), below.end(), repo::path_less);
+  for (const stdfs::path& file : below) {
+    selection.add(prefix / file, from.is_root() || !in_from);
+  }
+  return {};
+}
+
+// The paths `files` names, or without any every managed file of FROM's storage.
+Result<Selection> select_paths(const repo::Repo& repo, const Ends& ends,
+                               const std::vector<std::string>& files) {
+  Selection selection(ends.to.is_root());
+  if (files.empty()) {
+    KESTL_TRY_ASSIGN(const std::vector<repo::ManagedFile> managed,
+                     repo::scan_repository(repo.root));
+    for (const repo::ManagedFile& file : managed) {
+      if (file.profile == ends.from.name) {
+        selection.add(file.rel, ends.from.is_root());
+      }
+    }
+    return selection;
+  }
+  for (const std::string& typed : files) {
+    KESTL_TRY(select_typed(repo, ends.from, typed, selection));
+  }
+  return selection;
+}
+
+bool skipped(const stdfs::path& rel, std::string_view reason) {
+  ui::write_out(
+      ui::report_line("Skipped:", link::display_path(rel) + " (" + std::string(reason) + ")"));
+  return false;
+}
+
+// Copies or moves FROM's `rel` to TO, never over anything already there. True when it did.
+Result<bool> transfer_file(const Ends& ends, TransferMode mode, const stdfs::path& rel) {
+  const stdfs::path source = ends.from.root / rel;
+  const stdfs::path dest = ends.to.root / rel;
+  KESTL_TRY_ASSIGN(const fs::FileKind source_kind, fs::kind_of(source));
+  if (source_kind == fs::FileKind::missing) {
+    return skipped(rel, "file not found");
+  }
+  KESTL_TRY_ASSIGN(const fs::FileKind dest_kind, fs::kind_of(dest));
+  if (dest_kind != fs::FileKind::missing) {
+    return skipped(rel, "destination already exists");
+  }
+  KESTL_TRY(fs::create_directories(dest.parent_path()));
+  KESTL_TRY(mode == TransferMode::copy ? link::copy_file(source, dest)
+                                       : link::move_file(source, dest));
+  const Verb& verb = verb_of(mode);
+  ui::write_out(ui::report_line(ui::style(verb.label, verb.colour),
+                                repo::profile_display_path(ends.from.name, rel) + " -> " +
+                                    repo::profile_display_path(ends.to.name, rel)));
+  return true;
+}
+
+// After a move: the directories it emptied in the storages go, and so does the source
+// profile's directory once nothing is left in it.
+Result<void> remove_emptied(const repo::Repo& repo, const Storage& from) {
+  clean_storages(repo.root, false);
+  if (!from.is_profile()) {
+    return {};
+  }
+  KESTL_TRY_ASSIGN(const fs::FileKind kind, fs::kind_of(from.root));
+  if (kind != fs::FileKind::directory) {
+    return {};
+  }
+  std::error_code ec;
+  if (stdfs::is_empty(from.root, ec) && !ec) {
+    stdfs::remove(from.root, ec);
+  }
+  if (ec) {
+    return Error(ec.message());
+  }
+  return {};
+}
+
+// FROM and TO must be known unless they name the shared or the legacy storage.
+Result<void> require_known(const repo::Profiles& profiles, const std::string& name) {
+  if (name == "common" || name == "default") {
+    return {};
+  }
+  return require_profile(profiles, name);
+}
+
+}  // namespace
+
+bool is_repository_entry(std::string_view name) {
+  static constexpr std::array<std::string_view, 7> k_entries = {
+      ".git", ".kestl", "common", ".github", "profiles", ".gitignore", ".kestlignore"};
+  return std::find(k_entries.begin(), k_entries.end(), name) != k_entries.end();
+}
+
+Result<void> transfer(const repo::Repo& repo, const ProfileCommand::Transfer& command,
+                      TransferMode mode) {
+  const std::string from = repo::storage_name(command.from);
+  const std::string to = repo::storage_name(command.to);
+  KESTL_TRY(repo::validate_profile_name(from));
+  KESTL_TRY(repo::validate_profile_name(to));
+  if (from == to) {
+    ui::write_out(ui::style("Source and destination are the same.", ui::k_dim) + "\n");
+    return {};
+  }
+  KESTL_TRY_ASSIGN(const repo::Profiles profiles, repo::load_profiles(repo.root));
+  KESTL_TRY(require_known(profiles, from));
+  KESTL_TRY(require_known(profiles, to));
+  const Ends ends{{from, repo::profile_storage_root(repo.root, from)},
+                  {to, repo::profile_storage_root(repo.root, to)}};
+  KESTL_TRY_ASSIGN(const Selection selection, select_paths(repo, ends, command.files));
+  std::size_t count = 0;
+  for (const stdfs::path& rel : selection.paths()) {
+    KESTL_TRY_ASSIGN(const bool done, transfer_file(ends, mode, rel));
+    count += done ? 1 : 0;
+  }
+  if (count == 0) {
+    ui::write_out(ui::style("Nothing to do.", ui::k_dim) + "\n");
+    return {};
+  }
+  if (mode == TransferMode::move) {
+    KESTL_TRY(remove_emptied(repo, ends.from));
+  }
+  KESTL_TRY(relink_home(repo));
+  git::auto_commit(repo, "profile " + std::string(verb_of(mode).word) + " " + from + " -> " + to +
+                             " (" + std::to_string(count) + ")");
+  return {};
+}
+
+}  // namespace kestl::commands::profile
