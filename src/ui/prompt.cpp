@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "ui/paint.hpp"
 #include "ui/terminal.hpp"
@@ -79,6 +80,48 @@ std::string render_items(const std::vector<std::string>& items, std::size_t high
     out += fit(items[i], columns - 3);
   }
   return out;
+}
+
+// The paths chosen in the desktop's open-file dialog, never none: one, or with `several` every
+// one the dialog reports on a line of its own.
+Result<std::vector<std::string>> run_file_dialog(const std::filesystem::path& directory,
+                                                 bool several) {
+  process::Invocation call;
+  if (env::program_on_path("zenity")) {
+    // The trailing separator makes zenity open the directory instead of preselecting it.
+    call.argv = {"zenity", "--file-selection", "--filename=" + (directory / "").string()};
+    if (several) {
+      call.argv.insert(call.argv.end(), {"--multiple", "--separator=\n"});
+    }
+  } else if (env::program_on_path("kdialog")) {
+    call.argv = {"kdialog", "--getopenfilename", directory.string()};
+    if (several) {
+      call.argv.insert(call.argv.end(), {"--multiple", "--separate-output"});
+    }
+  } else {
+    return Error("No file dialog program found (zenity or kdialog)");
+  }
+  call.errors = process::Stdio::null;  // toolkit warnings are no business of ours
+  KESTL_TRY_ASSIGN(const process::ProcessResult result,
+                   with_context(process::run(call), "Cannot start " + call.argv[0]));
+  // Both programs end with status 1 when the dialog is cancelled or closed.
+  if (result.exit_code == 1) {
+    return Error::cancelled();
+  }
+  if (!result.ok()) {
+    return Error(result.describe()).wrap("The file dialog " + call.argv[0] + " failed");
+  }
+  std::string out = result.out;
+  if (!out.empty() && out.back() == '\n') {
+    out.pop_back();
+  }
+  // A single path is taken whole, even one with a line break in its name.
+  std::vector<std::string> chosen = several ? text::split(out, '\n') : std::vector{out};
+  std::erase(chosen, std::string());
+  if (chosen.empty()) {
+    return Error::cancelled();
+  }
+  return chosen;
 }
 
 }  // namespace
@@ -173,33 +216,12 @@ bool file_dialog_available() {
 }
 
 Result<std::string> choose_file_in_dialog(const std::filesystem::path& directory) {
-  process::Invocation call;
-  if (env::program_on_path("zenity")) {
-    // The trailing separator makes zenity open the directory instead of preselecting it.
-    call.argv = {"zenity", "--file-selection", "--filename=" + (directory / "").string()};
-  } else if (env::program_on_path("kdialog")) {
-    call.argv = {"kdialog", "--getopenfilename", directory.string()};
-  } else {
-    return Error("No file dialog program found (zenity or kdialog)");
-  }
-  call.errors = process::Stdio::null;  // toolkit warnings are no business of ours
-  KESTL_TRY_ASSIGN(const process::ProcessResult result,
-                   with_context(process::run(call), "Cannot start " + call.argv[0]));
-  // Both programs end with status 1 when the dialog is cancelled or closed.
-  if (result.exit_code == 1) {
-    return Error::cancelled();
-  }
-  if (!result.ok()) {
-    return Error(result.describe()).wrap("The file dialog " + call.argv[0] + " failed");
-  }
-  std::string path = result.out;
-  if (!path.empty() && path.back() == '\n') {
-    path.pop_back();
-  }
-  if (path.empty()) {
-    return Error::cancelled();
-  }
-  return path;
+  KESTL_TRY_ASSIGN(std::vector<std::string> chosen, run_file_dialog(directory, false));
+  return std::move(chosen.front());
+}
+
+Result<std::vector<std::string>> choose_files_in_dialog(const std::filesystem::path& directory) {
+  return run_file_dialog(directory, true);
 }
 
 Result<void> ask_confirmation(std::string_view prompt, bool assume_yes) {

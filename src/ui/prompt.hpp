@@ -40,6 +40,9 @@ bool file_dialog_available();
 // in `directory`, and returns its path as the dialog reports it. A dismissed dialog gives
 // Error::cancelled(); a dialog that cannot start or fails otherwise gives an error.
 Result<std::string> choose_file_in_dialog(const std::filesystem::path& directory);
+// The same dialog letting the user choose several files; returns their paths in the dialog's
+// order, never none. Ends like choose_file_in_dialog.
+Result<std::vector<std::string>> choose_files_in_dialog(const std::filesystem::path& directory);
 
 // Succeeds at once with `assume_yes`. Otherwise writes `prompt` to standard output without a
 // newline, reads one line from standard input (terminal or not) and succeeds when it is "y" or

@@ -551,6 +551,40 @@ TEST(GraphicalDisplay, DisplayElseWaylandWhenSetToValidUtf8) {
   }
 }
 
+// Fake dialog programs in a directory of their own, put alone on PATH for the fake's lifetime:
+// each prints `out`, ends with `status` and records the arguments it was called with.
+class FakeDialogs {
+ public:
+  FakeDialogs(const std::filesystem::path& bin, const std::vector<std::string>& programs,
+              const std::string& out, int status)
+      : bin_(bin), path_("PATH", bin.string()) {
+    std::filesystem::create_directories(bin);
+    for (const auto& program : programs) {
+      std::ofstream script(bin / program);
+      script << "#!/bin/sh\nprintf '%s\\0' \"$0\" \"$@\" > '" << args_file().string() << "'\n"
+             << "printf '%s' '" << out << "'\nexit " << status << "\n";
+      script.close();
+      ::chmod((bin / program).c_str(), 0755);
+    }
+  }
+
+  // The program's name and arguments of the last call.
+  std::vector<std::string> argv() const {
+    std::ifstream recorded(args_file());
+    std::vector<std::string> argv;
+    for (std::string arg; std::getline(recorded, arg, '\0');) {
+      argv.push_back(argv.empty() ? std::filesystem::path(arg).filename().string() : arg);
+    }
+    return argv;
+  }
+
+ private:
+  std::filesystem::path args_file() const { return bin_ / "args"; }
+
+  std::filesystem::path bin_;
+  ScopedEnv path_;
+};
+
 TEST(FileDialog, RunsZenityElseKdialogAndMapsTheirEndings) {
   struct Case {
     const char* name;
@@ -591,29 +625,14 @@ TEST(FileDialog, RunsZenityElseKdialogAndMapsTheirEndings) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto bin = box.root() / ("bin-" + std::to_string(&c - cases));
-    std::filesystem::create_directories(bin);
-    const auto args_file = bin / "args";
-    for (const auto& program : c.programs) {
-      std::ofstream script(bin / program);
-      script << "#!/bin/sh\necho \"$0\" > '" << args_file.string() << "'\n"
-             << "for a in \"$@\"; do echo \"$a\" >> '" << args_file.string() << "'; done\n"
-             << "printf '%s' '" << c.out << "'\nexit " << c.status << "\n";
-      script.close();
-      ::chmod((bin / program).c_str(), 0755);
-    }
-    const ScopedEnv path("PATH", bin.string());
+    const FakeDialogs fakes(box.root() / ("bin-" + std::to_string(&c - cases)), c.programs, c.out,
+                            c.status);
     EXPECT_EQ(file_dialog_available(), !c.programs.empty());
     const auto chosen = choose_file_in_dialog(box.home());
     if (c.chosen) {
       ASSERT_TRUE(chosen.has_value()) << chosen.error().message();
       EXPECT_EQ(*chosen, *c.chosen);
-      std::ifstream recorded(args_file);
-      std::vector<std::string> argv;
-      for (std::string line; std::getline(recorded, line);) {
-        argv.push_back(argv.empty() ? std::filesystem::path(line).filename().string() : line);
-      }
-      EXPECT_EQ(argv, c.argv);
+      EXPECT_EQ(fakes.argv(), c.argv);
     } else {
       ASSERT_FALSE(chosen.has_value());
       if (c.error == "cancelled") {
@@ -621,6 +640,52 @@ TEST(FileDialog, RunsZenityElseKdialogAndMapsTheirEndings) {
       } else {
         EXPECT_EQ(chosen.error().message(), c.error);
       }
+    }
+  }
+}
+
+TEST(FileDialog, SeveralFilesComeOnePerLine) {
+  struct Case {
+    const char* name;
+    std::string program;
+    std::string out;
+    int status;
+    std::vector<std::string> argv;
+    std::vector<std::string> chosen;  // none: cancelled
+  };
+  test::Sandbox box;
+  const std::string dir = box.home().string();
+  const Case cases[] = {
+      {"zenity",
+       "zenity",
+       "/h/a b\n/h/c|d\n",
+       0,
+       {"zenity", "--file-selection", "--filename=" + dir + "/", "--multiple", "--separator=\n"},
+       {"/h/a b", "/h/c|d"}},
+      {"kdialog",
+       "kdialog",
+       "/h/a\n/h/b\n",
+       0,
+       {"kdialog", "--getopenfilename", dir, "--multiple", "--separate-output"},
+       {"/h/a", "/h/b"}},
+      {"one file", "zenity", "/h/a", 0, {}, {"/h/a"}},
+      {"dismissed", "kdialog", "", 1, {}, {}},
+      {"nothing chosen", "zenity", "\n", 0, {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FakeDialogs fakes(box.root() / ("bin-" + std::to_string(&c - cases)), {c.program}, c.out,
+                            c.status);
+    const auto chosen = choose_files_in_dialog(box.home());
+    if (c.chosen.empty()) {
+      ASSERT_FALSE(chosen.has_value());
+      EXPECT_TRUE(chosen.error().is_cancelled());
+      continue;
+    }
+    ASSERT_TRUE(chosen.has_value()) << chosen.error().message();
+    EXPECT_EQ(*chosen, c.chosen);
+    if (!c.argv.empty()) {
+      EXPECT_EQ(fakes.argv(), c.argv);
     }
   }
 }
