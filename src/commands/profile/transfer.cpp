@@ -150,6 +150,7 @@ Result<void> select_typed(const repo::Repo& repo, const Storage& from, const std
     selection.add(rel, from.is_root());
     return {};
   }
+  // home_relative serves any base: it is the whole-component prefix test.
   const std::optional<stdfs::path> in_from = repo::home_relative(examined, from.root);
   const stdfs::path prefix = in_from.value_or(rel);
   std::vector<stdfs::path> below = fs::regular_files_below(examined);
