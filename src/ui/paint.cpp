@@ -85,4 +85,8 @@ std::string style(std::string_view text, int code, int fd) {
   return paint(text, code, styling_enabled(fd));
 }
 
+std::string style_bold(std::string_view text, int code, int fd) {
+  return style(style(text, k_bold, fd), code, fd);
+}
+
 }  // namespace kestl::ui

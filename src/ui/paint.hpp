@@ -76,5 +76,7 @@ bool styling_enabled(const StylingEnv& env, bool is_terminal);
 bool styling_enabled(int fd = STDOUT_FILENO);
 // The text coloured with `code` when styling_enabled(fd); otherwise unchanged.
 std::string style(std::string_view text, int code, int fd = STDOUT_FILENO);
+// The text in bold and coloured with `code` when styling_enabled(fd), as outcome labels are.
+std::string style_bold(std::string_view text, int code, int fd = STDOUT_FILENO);
 
 }  // namespace kestl::ui

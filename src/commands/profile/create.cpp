@@ -19,8 +19,8 @@ Result<void> run_create(const repo::Repo& repo, const ProfileCommand::Create& co
   // The directory comes first: when it cannot be made, the store still lacks the profile.
   KESTL_TRY(fs::create_directories(repo::profile_storage_root(repo.root, name)));
   KESTL_TRY(repo::save_profiles(repo.root, profiles));
-  ui::write_out(ui::result_line(ui::style(ui::style("Created:", ui::k_bold), ui::k_green),
-                                "Profile '" + name + "' created."));
+  ui::write_out(
+      ui::result_line(ui::style_bold("Created:", ui::k_green), "Profile '" + name + "' created."));
   // A new profile holds no files, so HOME needs no relinking.
   git::auto_commit(repo, "profile create " + name);
   return {};

@@ -47,12 +47,10 @@ Result<void> run_del(const repo::Repo& repo, const ProfileCommand::Del& command)
   if (has_dir) {
     KESTL_TRY(link::remove_path(dir));
   }
-  KESTL_TRY(repo::save_profiles(repo.root, profiles));
-  ui::write_out(ui::result_line(ui::style(ui::style("Deleted:", ui::k_bold), ui::k_red),
-                                "Profile '" + name + "' deleted."));
-  KESTL_TRY(relink_home(repo));
-  git::auto_commit(repo, "profile delete " + name);
-  return {};
+  return save_and_relink(
+      repo, profiles,
+      ui::result_line(ui::style_bold("Deleted:", ui::k_red), "Profile '" + name + "' deleted."),
+      "profile delete " + name);
 }
 
 }  // namespace kestl::commands::profile

@@ -19,7 +19,7 @@ namespace stdfs = std::filesystem;
 std::string heading(const repo::Profiles& profiles, const std::string& name) {
   std::string line = "  " + ui::style(name, ui::k_cyan);
   if (profiles.active == name) {
-    line += ui::style(ui::style(" (active)", ui::k_bold), ui::k_green);
+    line += ui::style_bold(" (active)", ui::k_green);
   }
   const auto& description = profiles.profiles.at(name).description;
   return line + " \u2014 " + description.value_or("no description");

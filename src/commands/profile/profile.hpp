@@ -28,4 +28,9 @@ Result<void> require_profile(const repo::Profiles& profiles, std::string_view na
 // summary.
 Result<void> relink_home(const repo::Repo& repo);
 
+// Saves the store, prints `result_line`, relinks HOME and commits with `commit_message`: how every
+// command that changes which files HOME links to ends. A failed relink keeps the saved store.
+Result<void> save_and_relink(const repo::Repo& repo, const repo::Profiles& profiles,
+                             std::string_view result_line, std::string_view commit_message);
+
 }  // namespace kestl::commands::profile

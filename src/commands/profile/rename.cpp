@@ -96,7 +96,7 @@ Result<void> run_rename(const repo::Repo& repo, const ProfileCommand::Rename& co
     profiles.active = to;
   }
   KESTL_TRY(repo::save_profiles(repo.root, profiles));
-  ui::write_out(ui::result_line(ui::style(ui::style("Renamed:", ui::k_bold), ui::k_green),
+  ui::write_out(ui::result_line(ui::style_bold("Renamed:", ui::k_green),
                                 "Profile '" + from + "' renamed to '" + to + "'."));
   if (was_active) {
     KESTL_TRY(relink_home(repo));

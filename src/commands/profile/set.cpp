@@ -13,12 +13,10 @@ Result<void> run_set(const repo::Repo& repo, const ProfileCommand::Set& command)
   KESTL_TRY_ASSIGN(repo::Profiles profiles, repo::load_profiles(repo.root));
   KESTL_TRY(require_profile(profiles, name));
   profiles.active = name;
-  KESTL_TRY(repo::save_profiles(repo.root, profiles));
-  ui::write_out(ui::result_line(ui::style(ui::style("Set:", ui::k_bold), ui::k_green),
-                                "Profile '" + name + "' activated."));
-  KESTL_TRY(relink_home(repo));
-  git::auto_commit(repo, "profile set " + name);
-  return {};
+  return save_and_relink(
+      repo, profiles,
+      ui::result_line(ui::style_bold("Set:", ui::k_green), "Profile '" + name + "' activated."),
+      "profile set " + name);
 }
 
 }  // namespace kestl::commands::profile

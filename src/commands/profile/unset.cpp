@@ -15,12 +15,10 @@ Result<void> run_unset(const repo::Repo& repo, const ProfileCommand::Unset&) {
   }
   const std::string old = *profiles.active;
   profiles.active.reset();
-  KESTL_TRY(repo::save_profiles(repo.root, profiles));
-  ui::write_out(ui::result_line(ui::style(ui::style("Unset:", ui::k_bold), ui::k_yellow),
-                                "Profile '" + old + "' deactivated."));
-  KESTL_TRY(relink_home(repo));
-  git::auto_commit(repo, "profile unset");
-  return {};
+  return save_and_relink(
+      repo, profiles,
+      ui::result_line(ui::style_bold("Unset:", ui::k_yellow), "Profile '" + old + "' deactivated."),
+      "profile unset");
 }
 
 }  // namespace kestl::commands::profile
