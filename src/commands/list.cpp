@@ -1,9 +1,429 @@
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
 #include "commands/handlers.hpp"
+#include "commands/support/each_rel.hpp"
+#include "link/primitives.hpp"
+#include "repo/paths.hpp"
+#include "repo/profile_store.hpp"
+#include "repo/scan.hpp"
+#include "ui/format.hpp"
+#include "ui/pager.hpp"
+#include "ui/print.hpp"
+#include "ui/table.hpp"
+#include "util/fs.hpp"
 
 namespace kestl::commands {
+namespace {
 
-Result<void> run_list(const repo::Repo&, const ListCommand&) {
-  return Error("kestl list is not implemented yet");
+namespace stdfs = std::filesystem;
+using Json = nlohmann::ordered_json;
+using repo::ManagedFile;
+using Files = std::vector<const ManagedFile*>;
+
+// The only export format there is so far.
+constexpr int k_export_version = 1;
+
+// A storage as the listings name it: the shared one is "no profile".
+std::string profile_display(const std::string& profile) {
+  return profile == "common" ? "no profile" : link::display_path(profile);
+}
+
+std::string home_text(const stdfs::path& rel) {
+  return "~/" + link::display_path(rel);
+}
+
+// The files to show or export: those stored in `scope` when given, else the variant of each
+// HOME path that the active profile uses. `scan` is ordered by rel, and so is the result.
+Result<Files> chosen_files(const stdfs::path& root, const repo::Profiles& store,
+                           const std::vector<ManagedFile>& scan,
+                           const std::optional<std::string>& scope) {
+  Files chosen;
+  if (scope) {
+    for (const ManagedFile& file : scan) {
+      if (file.profile == *scope) {
+        chosen.push_back(&file);
+      }
+    }
+    return chosen;
+  }
+  KESTL_TRY(
+      for_each_rel(root, store.active, scan, [&](const stdfs::path&, const ManagedFile* effective) {
+        if (effective != nullptr) {
+          chosen.push_back(effective);
+        }
+        return Result<void>();
+      }));
+  return chosen;
+}
+
+// One line of a table view: the two aligned columns, what follows them on the line, and an
+// optional whole line below it.
+struct TableRow {
+  std::string profile;
+  std::string path;
+  std::string tail{};
+  std::string below{};
+};
+
+// PROFILE and the path column, each as wide as its widest text (at least its header), two
+// spaces apart; each row's tail follows the padded path column.
+std::string render_table(std::string_view path_header, std::string_view header_tail,
+                         const std::vector<TableRow>& rows) {
+  std::size_t profile_width = ui::visible_width("PROFILE");
+  std::size_t path_width = ui::visible_width(path_header);
+  for (const TableRow& row : rows) {
+    profile_width = std::max(profile_width, ui::visible_width(row.profile));
+    path_width = std::max(path_width, ui::visible_width(row.path));
+  }
+  auto line = [&](std::string_view profile, std::string_view path, std::string_view tail) {
+    return ui::pad_to_width(profile, profile_width) + "  " + ui::pad_to_width(path, path_width) +
+           std::string(tail) + "\n";
+  };
+  std::string out = line("PROFILE", path_header, header_tail);
+  for (const TableRow& row : rows) {
+    out += line(row.profile, row.path, row.tail) + row.below;
+  }
+  return out;
+}
+
+std::string default_view(const Files& files) {
+  std::vector<TableRow> rows;
+  rows.reserve(files.size());
+  for (const ManagedFile* file : files) {
+    rows.push_back({profile_display(file->profile), home_text(file->rel)});
+  }
+  return render_table("FILEPATH", "", rows);
+}
+
+std::string source_view(const repo::Repo& repo, const Files& files) {
+  std::vector<TableRow> rows;
+  rows.reserve(files.size());
+  for (const ManagedFile* file : files) {
+    const auto in_home = repo::home_relative(file->source, repo.home);
+    rows.push_back({profile_display(file->profile), in_home && !in_home->empty()
+                                                        ? home_text(*in_home)
+                                                        : link::display_path(file->source)});
+  }
+  return render_table("PATH", "", rows);
+}
+
+// "  TYPE  SIZE" of the stored file, following links: a directory is "dir" of 0 B, anything
+// else a "file" with the length of a regular file.
+Result<std::string> type_and_size(const stdfs::path& source) {
+  struct stat st {};
+  if (::stat(source.c_str(), &st) != 0) {
+    return Error::from_errno(errno).wrap("Failed to read metadata of " +
+                                         link::display_path(source));
+  }
+  const bool is_dir = S_ISDIR(st.st_mode);
+  const std::uint64_t size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+  return "  " + ui::pad_to_width(is_dir ? "dir" : "file", 4) + "  " + ui::format_size(size);
+}
+
+// The line naming the other storages that hold `file`'s HOME path, or "" when none does.
+std::string variants_line(const ManagedFile& file, const std::vector<ManagedFile>& scan) {
+  const auto [first, last] = std::equal_range(
+      scan.begin(), scan.end(), file,
+      [](const ManagedFile& a, const ManagedFile& b) { return repo::path_less(a.rel, b.rel); });
+  std::vector<std::string> others;
+  for (auto it = first; it != last; ++it) {
+    if (it->profile != file.profile) {
+      others.push_back(profile_display(it->profile));
+    }
+  }
+  if (others.empty()) {
+    return "";
+  }
+  std::sort(others.begin(), others.end());
+  std::string line = "    " + home_text(file.rel) + " variants: ";
+  for (std::size_t i = 0; i < others.size(); ++i) {
+    line += (i == 0 ? "" : ", ") + others[i];
+  }
+  return line + "\n";
+}
+
+Result<std::string> long_view(const Files& files, const std::vector<ManagedFile>& scan) {
+  std::vector<TableRow> rows;
+  rows.reserve(files.size());
+  for (const ManagedFile* file : files) {
+    KESTL_TRY_ASSIGN(std::string tail, type_and_size(file->source));
+    rows.push_back({profile_display(file->profile), home_text(file->rel), std::move(tail),
+                    variants_line(*file, scan)});
+  }
+  return render_table("FILEPATH", "  TYPE  SIZE", rows);
+}
+
+using Components = std::vector<std::string_view>;
+
+// The tree lines of `paths[first, last)`, which share their first `depth` components and are
+// ordered component by component, so that each node's descendants follow it directly.
+void render_level(const std::vector<Components>& paths, std::size_t first, std::size_t last,
+                  std::size_t depth, const std::string& prefix, std::string& out) {
+  while (first < last) {
+    const std::string_view name = paths[first][depth];
+    std::size_t end = first;
+    while (end < last && paths[end][depth] == name) {
+      ++end;
+    }
+    const bool is_last = end == last;
+    out += prefix + (is_last ? "└── " : "├── ") + link::display_path(stdfs::path(name)) + "\n";
+    // The node's own path, if it is one, comes before its descendants.
+    std::size_t children = first;
+    while (children < end && paths[children].size() == depth + 1) {
+      ++children;
+    }
+    render_level(paths, children, end, depth + 1, prefix + (is_last ? "    " : "│   "), out);
+    first = end;
+  }
+}
+
+std::string tree_view(const Files& files) {
+  std::vector<Components> paths;
+  paths.reserve(files.size());
+  for (const ManagedFile* file : files) {
+    Components components;
+    const std::string_view rel = file->rel.native();
+    for (std::size_t start = 0; start <= rel.size();) {
+      const std::size_t end = std::min(rel.find('/', start), rel.size());
+      components.push_back(rel.substr(start, end - start));
+      start = end + 1;
+    }
+    paths.push_back(std::move(components));
+  }
+  std::string out;
+  render_level(paths, 0, paths.size(), 0, "", out);
+  return out;
+}
+
+Result<std::string> view_of(const repo::Repo& repo, const ListCommand& command, const Files& files,
+                            const std::vector<ManagedFile>& scan) {
+  if (command.source) {
+    return source_view(repo, files);
+  }
+  if (command.tree) {
+    return tree_view(files);
+  }
+  if (command.long_view) {
+    return long_view(files, scan);
+  }
+  return default_view(files);
+}
+
+// nlohmann's messages start with "[json.exception.<kind>.<id>] ", which says nothing to users.
+std::string json_problem(const Json::exception& e) {
+  const std::string_view what = e.what();
+  const std::size_t end = what.find("] ");
+  return std::string(end == std::string_view::npos ? what : what.substr(end + 2));
+}
+
+Result<void> export_files(const Files& files, const std::string& target) {
+  if (files.empty()) {
+    ui::print_info("No managed files to export.");
+    return {};
+  }
+  // The files are ordered by rel and hold each rel at most once.
+  Json list = Json::array();
+  for (const ManagedFile* file : files) {
+    list.push_back(file->rel.native());
+  }
+  const Json document = {{"version", k_export_version}, {"files", std::move(list)}};
+  std::string bytes;
+  try {
+    bytes = document.dump(2);
+  } catch (const Json::exception& e) {
+    // dump refuses paths that are not UTF-8.
+    return Error(json_problem(e)).wrap("Failed to serialize export");
+  }
+  const stdfs::path path = repo::expand_path(target);
+  KESTL_TRY(with_context(fs::create_directories(path.parent_path()),
+                         "Failed to create export directory"));
+  KESTL_TRY(with_context(fs::write_atomic(path, bytes), "Failed to write export file"));
+  ui::write_out("Exported " + std::to_string(files.size()) + " file(s) to " +
+                link::display_path(path) + "\n");
+  return {};
+}
+
+// What an import file holds.
+struct ExportFile {
+  Json version;
+  std::vector<std::string> files;
+};
+
+Result<ExportFile> parse_export(const std::string& text) {
+  try {
+    const Json document = Json::parse(text);
+    if (!document.is_object()) {
+      return Error("invalid type: expected an object with \"version\" and \"files\"");
+    }
+    for (const char* key : {"version", "files"}) {
+      if (!document.contains(key)) {
+        return Error(std::string("missing field `") + key + "`");
+      }
+    }
+    if (!document["version"].is_number()) {
+      return Error("invalid type: `version` must be a number");
+    }
+    // get<> refuses anything but an array of strings.
+    return ExportFile{document["version"], document["files"].get<std::vector<std::string>>()};
+  } catch (const Json::exception& e) {
+    return Error(json_problem(e));
+  }
+}
+
+// The entry as a path under HOME, or nothing when it is absolute, leaves HOME through "..",
+// names HOME itself or holds a NUL byte (which the system would cut the path at).
+std::optional<stdfs::path> home_rel_of(const std::string& entry) {
+  if (entry.find('\0') != std::string::npos || stdfs::path(entry).has_root_directory()) {
+    return std::nullopt;
+  }
+  stdfs::path rel = repo::normalize_path(entry);
+  if (rel.empty() || *rel.begin() == "..") {
+    return std::nullopt;
+  }
+  return rel;
+}
+
+// The stored file `rel` would link to for the active profile, when there is one to link to.
+std::optional<stdfs::path> import_source(const repo::Repo& repo,
+                                         const std::optional<std::string>& active,
+                                         const stdfs::path& rel) {
+  const stdfs::path source = repo::source_for(repo.root, active, rel);
+  // Only regular files are managed: a link to a stored directory would let later commands
+  // write into the repository through HOME.
+  struct stat st {};
+  if (::stat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    return std::nullopt;
+  }
+  return source;
+}
+
+struct ImportCounts {
+  std::size_t created = 0;
+  std::size_t skipped = 0;
+  std::size_t not_found = 0;
+};
+
+void warn(const std::string& entry, std::string_view problem) {
+  ui::write_err("  Warning: '" + entry + "' " + std::string(problem) + ", skipping\n");
+}
+
+// Links one entry's HOME path to its stored file, replacing a link that points elsewhere and
+// leaving anything else in place.
+Result<void> import_entry(const repo::Repo& repo, const std::optional<std::string>& active,
+                          const std::string& entry, const stdfs::path& rel, ImportCounts& counts) {
+  const auto source = import_source(repo, active, rel);
+  if (!source) {
+    warn(entry, "has no source for the active profile");
+    ++counts.not_found;
+    return {};
+  }
+  const stdfs::path home_path = repo.home / rel;
+  KESTL_TRY(
+      with_context(fs::create_directories(home_path.parent_path()),
+                   "Failed to create directory: " + link::display_path(home_path.parent_path())));
+  const std::string shown = link::display_path(home_path);
+  KESTL_TRY_ASSIGN(const fs::FileKind kind,
+                   with_context(fs::kind_of(home_path), "Failed to read metadata of " + shown));
+  if (kind == fs::FileKind::symlink) {
+    if (link::link_points_to(home_path, *source)) {
+      ++counts.skipped;
+      return {};
+    }
+    KESTL_TRY(with_context(link::remove_path(home_path), "Failed to remove symlink: " + shown));
+  } else if (kind != fs::FileKind::missing) {
+    warn(entry, "already exists in HOME and is not a symlink");
+    ++counts.skipped;
+    return {};
+  }
+  KESTL_TRY(
+      with_context(link::create_symlink(*source, home_path), "Failed to create symlink: " + shown));
+  ++counts.created;
+  return {};
+}
+
+Result<void> import_files(const repo::Repo& repo, const std::string& file) {
+  KESTL_TRY_ASSIGN(const std::string text, with_context(fs::read_file(repo::expand_path(file)),
+                                                        "Failed to read import file"));
+  KESTL_TRY_ASSIGN(const ExportFile document,
+                   with_context(parse_export(text), "Failed to parse import file (invalid JSON)"));
+  if (document.version != k_export_version) {
+    return Error("Unsupported export version: " + document.version.dump());
+  }
+  if (document.files.empty()) {
+    ui::print_info("No files in import file.");
+    return {};
+  }
+  KESTL_TRY_ASSIGN(const repo::Profiles store, repo::load_profiles(repo.root));
+  // Every entry is checked before the first link is made.
+  std::vector<stdfs::path> rels;
+  rels.reserve(document.files.size());
+  for (const std::string& entry : document.files) {
+    auto rel = home_rel_of(entry);
+    if (!rel) {
+      return Error("Invalid HOME-relative path in import file: " + entry);
+    }
+    rels.push_back(std::move(*rel));
+  }
+  ImportCounts counts;
+  for (std::size_t i = 0; i < rels.size(); ++i) {
+    KESTL_TRY(import_entry(repo, store.active, document.files[i], rels[i], counts));
+  }
+  ui::write_out("Imported: " + std::to_string(counts.created) + " created, " +
+                std::to_string(counts.skipped) + " skipped (already correct), " +
+                std::to_string(counts.not_found) + " not found in repo\n");
+  return {};
+}
+
+}  // namespace
+
+Result<void> run_list(const repo::Repo& repo, const ListCommand& command) {
+  if (!fs::exists(repo.root)) {
+    ui::print_info("Repository not initialized. Run `kestl init` first.");
+    return {};
+  }
+  if (!command.export_file && command.import_file) {
+    return import_files(repo, *command.import_file);
+  }
+  std::optional<std::string> scope;
+  if (command.profile) {
+    KESTL_TRY(repo::validate_profile_name(*command.profile));
+    scope = repo::storage_name(*command.profile);
+  }
+  KESTL_TRY_ASSIGN(const std::vector<ManagedFile> scan, repo::scan_repository(repo.root));
+  if (scan.empty()) {
+    ui::print_info("No managed files. Run `kestl add <file>` to start.");
+    return {};
+  }
+  KESTL_TRY_ASSIGN(const repo::Profiles store, repo::load_profiles(repo.root));
+  KESTL_TRY_ASSIGN(const Files files, chosen_files(repo.root, store, scan, scope));
+  if (command.export_file) {
+    return export_files(files, *command.export_file);
+  }
+  if (files.empty()) {
+    ui::print_info(scope ? "No managed files for the specified profile."
+                         : "No managed files for the active profile. Use --profile to inspect "
+                           "another profile.");
+    return {};
+  }
+  KESTL_TRY_ASSIGN(std::string text, view_of(repo, command, files, scan));
+  text += "\n" + std::to_string(files.size()) + " file(s) managed\n";
+  if (command.less) {
+    ui::show_in_pager(text);
+  } else {
+    ui::write_out(text);
+  }
+  return {};
 }
 
 }  // namespace kestl::commands
