@@ -1,9 +1,78 @@
+#include <filesystem>
+#include <optional>
+#include <string>
+
 #include "commands/group/group.hpp"
+#include "link/primitives.hpp"
+#include "repo/profile_store.hpp"
+#include "ui/paint.hpp"
+#include "ui/print.hpp"
+#include "util/fs.hpp"
 
 namespace kestl::commands::group {
+namespace {
 
-Result<void> run_apply(const repo::Repo&, const GroupCommand::Apply&) {
-  return Error("kestl group apply is not implemented yet");
+namespace stdfs = std::filesystem;
+
+struct Tally {
+  std::size_t linked = 0;
+  std::size_t up_to_date = 0;
+  std::size_t skipped = 0;
+};
+
+// Links HOME's path of one member to the variant the active profile uses, unless the path is
+// already right or holds something other than a link.
+Result<void> apply_member(const repo::Repo& repo, std::optional<std::string_view> active,
+                          const std::string& member, Tally& tally) {
+  if (!repo::member_inside_home(member)) {
+    report_skipped(member, "outside HOME");
+    ++tally.skipped;
+    return {};
+  }
+  const stdfs::path home_path = repo.home / member;
+  const stdfs::path source = repo::source_for(repo.root, active, member);
+  if (!fs::exists(source)) {
+    report_skipped(member, "source not in repo");
+    ++tally.skipped;
+    return {};
+  }
+  KESTL_TRY_ASSIGN(const fs::FileKind kind, fs::kind_of(home_path));
+  if (kind == fs::FileKind::symlink) {
+    if (link::link_points_to(home_path, source)) {
+      ++tally.up_to_date;
+      return {};
+    }
+    KESTL_TRY(link::remove_path(home_path));
+  } else if (kind != fs::FileKind::missing) {
+    report_skipped(member, "not a symlink, use --force?");
+    ++tally.skipped;
+    return {};
+  }
+  KESTL_TRY(fs::create_directories(home_path.parent_path()));
+  KESTL_TRY(link::create_symlink(source, home_path));
+  report_done("Linked:", member);
+  ++tally.linked;
+  return {};
+}
+
+}  // namespace
+
+Result<void> run_apply(const repo::Repo& repo, const GroupCommand::Apply& command) {
+  KESTL_TRY_ASSIGN(repo::Groups groups, repo::load_groups(repo));
+  KESTL_TRY_ASSIGN(const repo::GroupMembers* const members, find_group(groups, command.name));
+  KESTL_TRY_ASSIGN(const repo::Profiles profiles, repo::load_profiles(repo.root));
+  Tally tally;
+  for (const std::string& member : *members) {
+    KESTL_TRY(apply_member(repo, profiles.active, member, tally));
+  }
+  if (!members->empty() && tally.linked == 0 && tally.skipped == 0) {
+    ui::write_out(ui::style("Nothing to do.", ui::k_dim) + "\n");
+    return {};
+  }
+  ui::write_out(ui::style(std::to_string(tally.linked), ui::k_green) + " linked, " +
+                ui::style(std::to_string(tally.up_to_date), ui::k_cyan) + " up-to-date, " +
+                ui::style(std::to_string(tally.skipped), ui::k_yellow) + " skipped\n");
+  return {};
 }
 
 }  // namespace kestl::commands::group

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "commands/command.hpp"
+#include "repo/group_store.hpp"
 #include "repo/repo.hpp"
 #include "util/result.hpp"
 
@@ -15,5 +20,22 @@ Result<void> run_rename(const repo::Repo& repo, const GroupCommand::Rename& comm
 Result<void> run_list(const repo::Repo& repo, const GroupCommand::List& command);
 Result<void> run_apply(const repo::Repo& repo, const GroupCommand::Apply& command);
 Result<void> run_unlink(const repo::Repo& repo, const GroupCommand::Unlink& command);
+
+// The members of the group called `name`, or "Group '{name}' not found.".
+Result<repo::GroupMembers*> find_group(repo::Groups& groups, const std::string& name);
+
+// The HOME paths that FILES arguments stand for: each managed file a target names, or every
+// managed file below a directory target, as normalised members. Resolution errors end the call.
+Result<repo::GroupMembers> expand_files(const repo::Repo& repo,
+                                        const std::vector<std::string>& files);
+
+// "{label} {text}" as the closing line of a command that changed the store, the label in bold
+// `colour`.
+void print_outcome(std::string_view label, int colour, std::string_view text);
+
+// The report line "{label} {member}" of a member linked or unlinked, the label in green.
+void report_done(std::string_view label, std::string_view member);
+// The report line "Skipped: {member} ({reason})", the label in yellow.
+void report_skipped(std::string_view member, std::string_view reason);
 
 }  // namespace kestl::commands::group

@@ -1,9 +1,29 @@
+#include <filesystem>
+#include <string>
+
 #include "commands/group/group.hpp"
+#include "link/primitives.hpp"
 
 namespace kestl::commands::group {
 
-Result<void> run_unlink(const repo::Repo&, const GroupCommand::Unlink&) {
-  return Error("kestl group unlink is not implemented yet");
+Result<void> run_unlink(const repo::Repo& repo, const GroupCommand::Unlink& command) {
+  KESTL_TRY_ASSIGN(repo::Groups groups, repo::load_groups(repo));
+  KESTL_TRY_ASSIGN(const repo::GroupMembers* const members, find_group(groups, command.name));
+  for (const std::string& member : *members) {
+    if (!repo::member_inside_home(member)) {
+      report_skipped(member, "outside HOME");
+      continue;
+    }
+    const std::filesystem::path home_path = repo.home / member;
+    if (!link::is_symlink(home_path)) {
+      report_skipped(member, "not a symlink");
+      continue;
+    }
+    KESTL_TRY(with_context(link::remove_path(home_path),
+                           "Failed to remove symlink '" + link::display_path(home_path) + "'"));
+    report_done("Unlinked:", member);
+  }
+  return {};
 }
 
 }  // namespace kestl::commands::group
