@@ -2,8 +2,10 @@
 # Scan speed: generates repositories of 10,000 and 100,000 files shaped like a dotfiles
 # repository, times the managed-file scan (the kestl_scan_driver process) against `find` over
 # the same tree (warm cache, median of several runs, alternating), and prints the ratio and
-# the scan's peak memory. Fails when the 100,000-file scan is slower than find or any scan
-# needs 100 MB or more.
+# the scan's peak memory. On the 10,000-file repository it also times `kestl list` and
+# `kestl list --tree` (profile work active, output to /dev/null) against the same find runs.
+# Fails when the 100,000-file scan is slower than find, any scan needs 100 MB or more, or a
+# list takes more than 1.5 times as long as find.
 # Usage: bench/scan/run.sh [build-dir] [runs]
 set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
@@ -13,15 +15,18 @@ sizes=(10000 100000)
 ratio_size=100000
 max_ratio=1.0
 max_memory_kib=$((100 * 1000 * 1000 / 1024))
+list_size=10000
+max_list_ratio=1.5
 
 if [[ ! -f $build/CMakeCache.txt ]]; then
   cmake -S "$source_dir" -B "$build" -G Ninja >/dev/null
 fi
-cmake --build "$build" --target kestl_scan_driver >/dev/null
+cmake --build "$build" --target kestl_scan_driver kestl >/dev/null
 driver=$build/bench/scan/kestl_scan_driver
 
 work=$(mktemp -d)
 trap 'rm -rf -- "$work"' EXIT
+mkdir -p "$work/home" "$work/config/kestl"
 
 # Prints the repository-relative paths of about $1 files: half in common/, a fifth each in
 # profiles/work/ and profiles/laptop/, the rest legacy files at the root; nested
@@ -111,6 +116,32 @@ median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int(
 
 scan() { "$driver" "$1"; }
 find_files() { find "$1" -path "$1/.git" -prune -o -type f -print; }
+kestl() {
+  env -i HOME="$work/home" PATH=/usr/bin:/bin LANG=C.UTF-8 XDG_CONFIG_HOME="$work/config" \
+    "$build/kestl" "$@"
+}
+ms() { awk -v t="$1" 'BEGIN { printf "%.1f", t / 1000 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+# Makes $1 the repository kestl opens, with the profile work active, and keeps the count line
+# of its list.
+use_for_list() {
+  printf '[core]\nrepo = "%s"\n' "$1" >"$work/config/kestl/config.toml"
+  printf '{"active": "work", "profiles": {"work": {}, "laptop": {}}}' >"$1/.kestl/profiles.json"
+  listed=$(kestl list | tail -n 1)
+}
+
+# Prints one list timing ($2 microseconds, label $1) against the find time; fails the run when
+# it is above the target.
+report_list() {
+  local list_ratio
+  list_ratio=$(ratio "$2" "$list_find_us")
+  printf '%-18s %10s %10s %7s\n' "$1" "$(ms "$2")" "$(ms "$list_find_us")" "$list_ratio"
+  if awk -v r="$list_ratio" -v m="$max_list_ratio" 'BEGIN { exit !(r > m) }'; then
+    echo "  $1 is above ${max_list_ratio}x the find time"
+    status=1
+  fi
+}
 
 status=0
 printf '%8s %8s %10s %10s %7s %10s\n' files managed "scan ms" "find ms" ratio "peak MB"
@@ -119,14 +150,26 @@ for size in "${sizes[@]}"; do
   generate "$repo" "$size"
   read -r managed peak_kib < <(scan "$repo")
   find_files "$repo" >/dev/null
-  scan_times=() find_times=()
+  with_list=$((size == list_size))
+  if ((with_list)); then
+    use_for_list "$repo"
+  fi
+  scan_times=() find_times=() list_times=() tree_times=()
   for ((i = 0; i < runs; i++)); do
     scan_times+=("$(time_us scan "$repo")")
     find_times+=("$(time_us find_files "$repo")")
+    if ((with_list)); then
+      list_times+=("$(time_us kestl list)")
+      tree_times+=("$(time_us kestl list --tree)")
+    fi
   done
   scan_us=$(median "${scan_times[@]}")
   find_us=$(median "${find_times[@]}")
-  ratio=$(awk -v a="$scan_us" -v b="$find_us" 'BEGIN { printf "%.2f", a / b }')
+  ratio=$(ratio "$scan_us" "$find_us")
+  if ((with_list)); then
+    list_us=$(median "${list_times[@]}") tree_us=$(median "${tree_times[@]}")
+    list_find_us=$find_us
+  fi
   printf '%8d %8d %10.1f %10.1f %7s %10.1f\n' "$size" "$managed" \
     "$(awk -v t="$scan_us" 'BEGIN { print t / 1000 }')" \
     "$(awk -v t="$find_us" 'BEGIN { print t / 1000 }')" "$ratio" \
@@ -140,4 +183,10 @@ for size in "${sizes[@]}"; do
     status=1
   fi
 done
+
+echo
+echo "kestl list on $list_size files, $listed (median of $runs runs, against the same find runs)"
+printf '%-18s %10s %10s %7s\n' command "kestl ms" "find ms" ratio
+report_list "kestl list" "$list_us"
+report_list "kestl list --tree" "$tree_us"
 exit $status
