@@ -4,6 +4,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -33,21 +34,6 @@ std::string store_of(const Sandbox& home) {
 // What a refused command must leave as it was: the store and the history.
 std::string state_of(Sandbox& home) {
   return store_of(home) + "\ncommit: " + last_subject(home);
-}
-
-// The text with {home}, {repo} and {root} replaced by the sandbox's paths.
-std::string with_paths(std::string text, const Sandbox& home) {
-  const std::pair<std::string, std::string> names[] = {
-      {"{home}", home.home().string()},
-      {"{repo}", home.repo().string()},
-      {"{root}", home.root().string()},
-  };
-  for (const auto& [name, value] : names) {
-    for (auto at = text.find(name); at != std::string::npos; at = text.find(name)) {
-      text.replace(at, name.size(), value);
-    }
-  }
-  return text;
 }
 
 // The text as the styling facility writes it when colour is forced on.
@@ -247,12 +233,13 @@ TEST(GroupAdd, WithADisplayOpensTheDialogForSeveralFilesInTheRepository) {
   home.set_env("PATH", bin.string() + ":" + home.env().at("PATH"));
   home.set_env("DISPLAY", ":0");
 
-  fake_zenity(with_paths("{repo}/common/.vimrc\\n{repo}/profiles/work/.gitconfig\\n", home), 0);
+  const std::string repo = home.repo().string();
+  fake_zenity(repo + "/common/.vimrc\\n" + repo + "/profiles/work/.gitconfig\\n", 0);
   const RunResult r = home.kestl({"group", "add", "dev"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "Updated: 2 file(s) added to group 'dev'.\n");
   const std::string args = home.read(args_file);
-  EXPECT_NE(args.find(with_paths("--filename={repo}/\n", home)), std::string::npos) << args;
+  EXPECT_NE(args.find("--filename=" + repo + "/\n"), std::string::npos) << args;
   EXPECT_NE(args.find("--multiple\n"), std::string::npos) << args;
   EXPECT_NE(store_of(home).find("\".gitconfig\",\n      \".vimrc\""), std::string::npos)
       << store_of(home);
@@ -467,13 +454,12 @@ TEST(GroupUnlink, ALinkThatCannotBeRemovedEndsTheCommandNamingIt) {
 // them, and they stay in the store for the user to see and fix.
 TEST(GroupSafety, MembersLeadingOutOfHomeAreNeverLinkedOrUnlinked) {
   Sandbox home;
+  const std::string outside = (home.root() / "victim").string();
   grouped_repository(home, {"common/.bashrc", "victim"},
-                     with_paths(R"({"groups": {"dev": ["../victim", "common/../../victim",
-                                    "{root}/victim", "~/../victim", ".bashrc"]}})",
-                                home));
+                     R"({"groups": {"dev": ["../victim", "common/../../victim", ")" + outside +
+                         R"(", "~/../victim", ".bashrc"]}})");
   // Read under HOME, each member would name this link, and the repository has a source for it.
   home.symlink(home.root() / "victim", home.root() / "elsewhere");
-  const std::string outside = with_paths("{root}/victim", home);
 
   const RunResult applied = home.kestl({"group", "apply", "dev"});
   ASSERT_EQ(applied.status, 0) << applied.err;
