@@ -1,5 +1,6 @@
 #include "repo/repo.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "repo/paths.hpp"
@@ -44,20 +45,29 @@ Result<Repo> open_repo() {
   return Repo{std::move(config), std::move(root), std::move(*home)};
 }
 
-stdfs::path source_for(const stdfs::path& root, std::optional<std::string_view> active,
-                       const stdfs::path& rel) {
+std::vector<stdfs::path> source_candidates(const stdfs::path& root,
+                                           std::optional<std::string_view> active,
+                                           const stdfs::path& rel) {
+  std::vector<stdfs::path> candidates;
+  candidates.reserve(5);
   if (active && !active->empty() && *active != "default" && *active != "common") {
-    if (auto candidate = root / "profiles" / *active / rel; fs::exists(candidate)) {
-      return candidate;
-    }
+    candidates.push_back(root / "profiles" / *active / rel);
   }
   // common/ is today's layout; profiles/common and profiles/default come from older versions.
   for (const char* storage : {"common", "profiles/common", "profiles/default"}) {
-    if (auto candidate = root / storage / rel; fs::exists(candidate)) {
-      return candidate;
-    }
+    candidates.push_back(root / storage / rel);
   }
-  return root / rel;
+  candidates.push_back(root / rel);
+  return candidates;
+}
+
+stdfs::path source_for(const stdfs::path& root, std::optional<std::string_view> active,
+                       const stdfs::path& rel) {
+  std::vector<stdfs::path> candidates = source_candidates(root, active, rel);
+  const auto found =
+      std::find_if(candidates.begin(), candidates.end() - 1,
+                   [](const stdfs::path& candidate) { return fs::exists(candidate); });
+  return std::move(*found);
 }
 
 }  // namespace kestl::repo

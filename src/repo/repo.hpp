@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "repo/config.hpp"
 #include "util/result.hpp"
@@ -42,5 +43,11 @@ Result<Repo> open_repo();
 std::filesystem::path source_for(const std::filesystem::path& root,
                                  std::optional<std::string_view> active,
                                  const std::filesystem::path& rel);
+
+// The places source_for looks at for `rel`, in its order; the last, <root>/<rel>, is the answer
+// when none of the others exists.
+std::vector<std::filesystem::path> source_candidates(const std::filesystem::path& root,
+                                                     std::optional<std::string_view> active,
+                                                     const std::filesystem::path& rel);
 
 }  // namespace kestl::repo

@@ -396,10 +396,28 @@ std::vector<ManagedFile> effective_variants(const stdfs::path& root,
                                             std::optional<std::string_view> active,
                                             const std::vector<ManagedFile>& files) {
   std::vector<ManagedFile> kept;
-  for (const ManagedFile& file : files) {
-    if (file.source == source_for(root, active, file.rel)) {
-      kept.push_back(file);
+  kept.reserve(files.size());
+  // Variants of one rel sit side by side in scan order. What the scan has just listed exists, so
+  // source_for's choice among them needs the file system only for places the scan did not list.
+  for (auto group = files.begin(); group != files.end();) {
+    const auto group_end = std::find_if(
+        group, files.end(), [&](const ManagedFile& file) { return file.rel != group->rel; });
+    auto listed = [&](const stdfs::path& candidate) {
+      return std::find_if(group, group_end,
+                          [&](const ManagedFile& file) { return file.source == candidate; });
+    };
+    const std::vector<stdfs::path> candidates = source_candidates(root, active, group->rel);
+    for (auto candidate = candidates.begin(); candidate != candidates.end(); ++candidate) {
+      const auto pick = listed(*candidate);
+      if (pick != group_end) {
+        kept.push_back(*pick);
+        break;
+      }
+      if (candidate + 1 != candidates.end() && fs::exists(*candidate)) {
+        break;  // source_for picks a file the list does not hold
+      }
     }
+    group = group_end;
   }
   return kept;
 }
