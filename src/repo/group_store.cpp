@@ -102,13 +102,13 @@ Result<void> save_groups(const Repo& repo, const Groups& groups) {
   const stdfs::path path = groups_file(repo.root);
   KESTL_TRY(with_context(fs::create_directories(path.parent_path()),
                          "Failed to create groups directory"));
-  std::vector<std::pair<std::string, json::Value>> map;
+  std::vector<json::Member> map;
   for (const auto& [name, members] : groups.groups) {
     std::vector<json::Value> elements;
     for (const std::string& member : members) {
       elements.push_back(json::Value::string(member));
     }
-    map.emplace_back(name, json::Value::array(std::move(elements)));
+    map.push_back({name, json::Value::array(std::move(elements))});
   }
   KESTL_TRY_ASSIGN(
       const std::string bytes,

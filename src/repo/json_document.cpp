@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <iterator>
 #include <set>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -247,9 +248,9 @@ Value from_json(const Json& json) {
       return Value::array(std::move(elements));
     }
     case Kind::object: {
-      std::vector<std::pair<std::string, Value>> members;
+      std::vector<Member> members;
       for (auto member = json.begin(); member != json.end(); ++member) {
-        members.emplace_back(member.key(), from_json(member.value()));
+        members.push_back(Member{member.key(), from_json(member.value())});
       }
       return Value::object(std::move(members));
     }
@@ -289,10 +290,26 @@ Json to_json(const Value& value) {
 
 }  // namespace
 
+Value Value::null() {
+  return Value{};
+}
+
+Value Value::string(std::string text) {
+  return Value{Kind::string, std::move(text), {}, {}};
+}
+
+Value Value::array(std::vector<Value> elements) {
+  return Value{Kind::array, {}, std::move(elements), {}};
+}
+
+Value Value::object(std::vector<Member> members) {
+  return Value{Kind::object, {}, {}, std::move(members)};
+}
+
 const Value* Value::member(std::string_view name) const {
   const auto found = std::find_if(members.begin(), members.end(),
-                                  [name](const auto& member) { return member.first == name; });
-  return found == members.end() ? nullptr : &found->second;
+                                  [name](const Member& member) { return member.name == name; });
+  return found == members.end() ? nullptr : &found->value;
 }
 
 Result<Value> parse(std::string_view text, const Shape& shape) {

@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "util/result.hpp"
@@ -17,24 +16,28 @@ namespace kestl::repo::json {
 
 enum class Kind { null, boolean, number, string, array, object };
 
+struct Member;
+
 // A parsed or to-be-written JSON value. `text` holds a string's content, and the literal of a
 // number or boolean; members keep their document order.
 struct Value {
   Kind kind = Kind::null;
   std::string text;
   std::vector<Value> elements;
-  std::vector<std::pair<std::string, Value>> members;
+  std::vector<Member> members;
 
-  static Value null() { return Value{}; }
-  static Value string(std::string text) { return Value{Kind::string, std::move(text), {}, {}}; }
-  static Value array(std::vector<Value> elements) {
-    return Value{Kind::array, {}, std::move(elements), {}};
-  }
-  static Value object(std::vector<std::pair<std::string, Value>> members) {
-    return Value{Kind::object, {}, {}, std::move(members)};
-  }
+  static Value null();
+  static Value string(std::string text);
+  static Value array(std::vector<Value> elements);
+  static Value object(std::vector<Member> members);
   // The member called `name`, or nullptr (also when this is not an object).
   const Value* member(std::string_view name) const;
+};
+
+// One member of an object.
+struct Member {
+  std::string name;
+  Value value;
 };
 
 // What one place of a document must hold. Places that no shape describes may hold anything.

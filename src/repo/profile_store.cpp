@@ -74,9 +74,9 @@ json::Value text_or_null(const std::optional<std::string>& text) {
 }
 
 Result<std::string> render_profiles(const Profiles& profiles) {
-  std::vector<std::pair<std::string, json::Value>> map;
+  std::vector<json::Member> map;
   for (const auto& [name, def] : profiles.profiles) {
-    map.emplace_back(name, json::Value::object({{"description", text_or_null(def.description)}}));
+    map.push_back({name, json::Value::object({{"description", text_or_null(def.description)}})});
   }
   return with_context(json::render(json::Value::object({
                           {"active", text_or_null(profiles.active)},
