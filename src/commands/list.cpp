@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 #include "repo/paths.hpp"
 #include "repo/profile_store.hpp"
 #include "repo/scan.hpp"
+#include "repo/targets.hpp"
 #include "ui/format.hpp"
 #include "ui/pager.hpp"
 #include "ui/print.hpp"
@@ -294,18 +296,16 @@ std::optional<stdfs::path> home_rel_of(const std::string& entry) {
   return rel;
 }
 
-// The stored file `rel` would link to for the active profile, when there is one to link to.
-std::optional<stdfs::path> import_source(const repo::Repo& repo,
-                                         const std::optional<std::string>& active,
-                                         const stdfs::path& rel) {
-  const stdfs::path source = repo::source_for(repo.root, active, rel);
-  // Only regular files are managed: a link to a stored directory would let later commands
-  // write into the repository through HOME.
-  struct stat st {};
-  if (::stat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    return std::nullopt;
+// The stored file of each HOME path for the active profile: what apply links.
+using SourceMap = std::map<stdfs::path, stdfs::path>;
+
+Result<SourceMap> effective_sources(const repo::Repo& repo) {
+  KESTL_TRY_ASSIGN(const std::vector<ManagedFile> files, repo::effective_files(repo));
+  SourceMap sources;
+  for (const ManagedFile& file : files) {
+    sources.emplace(file.rel, file.source);
   }
-  return source;
+  return sources;
 }
 
 struct ImportCounts {
@@ -320,10 +320,13 @@ void warn(const std::string& entry, std::string_view problem) {
 
 // Links one entry's HOME path to its stored file, replacing a link that points elsewhere and
 // leaving anything else in place.
-Result<void> import_entry(const repo::Repo& repo, const std::optional<std::string>& active,
+// Only managed files are linked: an entry naming anything else in the repository (its .git, a
+// stored directory, an ignored file) has no source, so an import file cannot make HOME point into
+// the repository's internals.
+Result<void> import_entry(const repo::Repo& repo, const SourceMap& sources,
                           const std::string& entry, const stdfs::path& rel, ImportCounts& counts) {
-  const auto source = import_source(repo, active, rel);
-  if (!source) {
+  const auto found = sources.find(rel);
+  if (found == sources.end()) {
     warn(entry, "has no source for the active profile");
     ++counts.not_found;
     return {};
@@ -336,7 +339,7 @@ Result<void> import_entry(const repo::Repo& repo, const std::optional<std::strin
   KESTL_TRY_ASSIGN(const fs::FileKind kind,
                    with_context(fs::kind_of(home_path), "Failed to read metadata of " + shown));
   if (kind == fs::FileKind::symlink) {
-    if (link::link_points_to(home_path, *source)) {
+    if (link::link_points_to(home_path, found->second)) {
       ++counts.skipped;
       return {};
     }
@@ -346,8 +349,8 @@ Result<void> import_entry(const repo::Repo& repo, const std::optional<std::strin
     ++counts.skipped;
     return {};
   }
-  KESTL_TRY(
-      with_context(link::create_symlink(*source, home_path), "Failed to create symlink: " + shown));
+  KESTL_TRY(with_context(link::create_symlink(found->second, home_path),
+                         "Failed to create symlink: " + shown));
   ++counts.created;
   return {};
 }
@@ -364,7 +367,6 @@ Result<void> import_files(const repo::Repo& repo, const std::string& file) {
     ui::print_info("No files in import file.");
     return {};
   }
-  KESTL_TRY_ASSIGN(const repo::Profiles store, repo::load_profiles(repo.root));
   // Every entry is checked before the first link is made.
   std::vector<stdfs::path> rels;
   rels.reserve(document.files.size());
@@ -375,9 +377,10 @@ Result<void> import_files(const repo::Repo& repo, const std::string& file) {
     }
     rels.push_back(std::move(*rel));
   }
+  KESTL_TRY_ASSIGN(const SourceMap sources, effective_sources(repo));
   ImportCounts counts;
   for (std::size_t i = 0; i < rels.size(); ++i) {
-    KESTL_TRY(import_entry(repo, store.active, document.files[i], rels[i], counts));
+    KESTL_TRY(import_entry(repo, sources, document.files[i], rels[i], counts));
   }
   ui::write_out("Imported: " + std::to_string(counts.created) + " created, " +
                 std::to_string(counts.skipped) + " skipped (already correct), " +

@@ -298,14 +298,15 @@ TEST(List, ImportLinksReplacesWrongLinksAndWarnsAboutTheRest) {
   home.write(home.repo() / "common/.profile", "stored");  // HOME holds a real file: kept
   home.write("files.json", R"({"comment": "unknown keys are ignored", "version": 1, "files": [
     ".bashrc", ".config/nvim/init.lua", ".gitconfig", ".zshrc", ".profile", ".local",
-    "x/../.bashrc"]})");
+    "x/../.bashrc", ".kestl/profiles.json"]})");
   const RunResult r = home.kestl({"list", "--import", "~/files.json"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "Imported: 3 created, 2 skipped (already correct), 2 not found in repo\n");
+  EXPECT_EQ(r.out, "Imported: 3 created, 2 skipped (already correct), 3 not found in repo\n");
   EXPECT_EQ(r.err,
             "  Warning: '.zshrc' has no source for the active profile, skipping\n"
             "  Warning: '.profile' already exists in HOME and is not a symlink, skipping\n"
-            "  Warning: '.local' has no source for the active profile, skipping\n");
+            "  Warning: '.local' has no source for the active profile, skipping\n"
+            "  Warning: '.kestl/profiles.json' has no source for the active profile, skipping\n");
   EXPECT_EQ(home.link_target(".bashrc"), home.repo() / "profiles/work/.bashrc");
   EXPECT_EQ(home.link_target(".config/nvim/init.lua"),
             home.repo() / "common/.config/nvim/init.lua");
@@ -314,10 +315,11 @@ TEST(List, ImportLinksReplacesWrongLinksAndWarnsAboutTheRest) {
   EXPECT_FALSE(home.exists(".zshrc"));
   EXPECT_FALSE(home.exists(".local"));
   EXPECT_FALSE(home.exists("x"));
+  EXPECT_FALSE(home.exists(".kestl")) << "the repository's own files are never linked";
 
   // A second import finds everything in place, and an export made here imports the same way.
   const RunResult again = home.kestl({"list", "--import", "files.json"});
-  EXPECT_EQ(again.out, "Imported: 0 created, 5 skipped (already correct), 2 not found in repo\n");
+  EXPECT_EQ(again.out, "Imported: 0 created, 5 skipped (already correct), 3 not found in repo\n");
   ASSERT_EQ(home.kestl({"list", "--export", "out.json"}).status, 0);
   const RunResult exported = home.kestl({"list", "--import", "out.json"});
   EXPECT_EQ(exported.out,
