@@ -26,9 +26,10 @@ std::string group_place(const std::vector<std::string>& keys) {
 // What groups.json may hold: {"groups": {name: [member, …]}}.
 const json::Shape& groups_shape() {
   static const json::Shape member{
-      {Kind::string}, "a string", [](const std::vector<std::string>& keys) {
-        return "a member of " + group_place(keys);
-      }};
+      .kinds = {Kind::string},
+      .expected = "a string",
+      .place = [](const auto& keys) { return "a member of " + group_place(keys); },
+  };
   static const json::Shape group{
       .kinds = {Kind::array},
       .expected = "an array of strings",
@@ -36,9 +37,17 @@ const json::Shape& groups_shape() {
       .every_element = &member,
   };
   static const json::Shape map{
-      {Kind::object}, "an object", [](const auto&) { return "`groups`"; }, {}, &group};
+      .kinds = {Kind::object},
+      .expected = "an object",
+      .place = [](const auto&) { return "`groups`"; },
+      .every_member = &group,
+  };
   static const json::Shape document{
-      {Kind::object}, "an object", [](const auto&) { return "the document"; }, {{"groups", &map}}};
+      .kinds = {Kind::object},
+      .expected = "an object",
+      .place = [](const auto&) { return "the document"; },
+      .members = {{"groups", &map}},
+  };
   return document;
 }
 

@@ -18,23 +18,34 @@ constexpr const char* k_parse_context = "Failed to parse profiles file";
 
 using json::Kind;
 
-std::string profile_place(const std::vector<std::string>& keys) {
-  return "profile `" + keys.back() + "`";
-}
-
 // What profiles.json may hold: {"active": …, "profiles": {name: {"description": …}}}, or the
 // older array form [active, profiles].
 const json::Shape& profiles_shape() {
   static const json::Shape description{
-      {Kind::string, Kind::null}, "a string or null", [](const std::vector<std::string>& keys) {
-        return "the description of profile `" + keys[keys.size() - 2] + "`";
-      }};
+      .kinds = {Kind::string, Kind::null},
+      .expected = "a string or null",
+      .place =
+          [](const auto& keys) {
+            return "the description of profile `" + keys[keys.size() - 2] + "`";
+          },
+  };
   static const json::Shape profile{
-      {Kind::object}, "an object", profile_place, {{"description", &description}}};
+      .kinds = {Kind::object},
+      .expected = "an object",
+      .place = [](const auto& keys) { return "profile `" + keys.back() + "`"; },
+      .members = {{"description", &description}},
+  };
   static const json::Shape map{
-      {Kind::object}, "an object", [](const auto&) { return "`profiles`"; }, {}, &profile};
+      .kinds = {Kind::object},
+      .expected = "an object",
+      .place = [](const auto&) { return "`profiles`"; },
+      .every_member = &profile,
+  };
   static const json::Shape active{
-      {Kind::string, Kind::null}, "a string or null", [](const auto&) { return "`active`"; }};
+      .kinds = {Kind::string, Kind::null},
+      .expected = "a string or null",
+      .place = [](const auto&) { return "`active`"; },
+  };
   static const json::Shape document{
       .kinds = {Kind::object, Kind::array},
       .expected = "an object or an array of two elements",
