@@ -45,29 +45,41 @@ Result<Repo> open_repo() {
   return Repo{std::move(config), std::move(root), std::move(*home)};
 }
 
-std::vector<stdfs::path> source_candidates(const stdfs::path& root,
+std::vector<std::string> source_candidates(const stdfs::path& root,
                                            std::optional<std::string_view> active,
                                            const stdfs::path& rel) {
-  std::vector<stdfs::path> candidates;
+  // Plain texts: this runs once per managed file, and paths would split every one into parts.
+  std::string base = root.native();
+  if (!base.ends_with('/')) {
+    base += '/';
+  }
+  auto under = [&](std::string_view storage) {
+    std::string path = base;
+    path += storage;
+    path += '/';
+    path += rel.native();
+    return path;
+  };
+  std::vector<std::string> candidates;
   candidates.reserve(5);
   if (active && !active->empty() && *active != "default" && *active != "common") {
-    candidates.push_back(root / "profiles" / *active / rel);
+    candidates.push_back(under("profiles/" + std::string(*active)));
   }
   // common/ is today's layout; profiles/common and profiles/default come from older versions.
   for (const char* storage : {"common", "profiles/common", "profiles/default"}) {
-    candidates.push_back(root / storage / rel);
+    candidates.push_back(under(storage));
   }
-  candidates.push_back(root / rel);
+  candidates.push_back(base + rel.native());
   return candidates;
 }
 
 stdfs::path source_for(const stdfs::path& root, std::optional<std::string_view> active,
                        const stdfs::path& rel) {
-  std::vector<stdfs::path> candidates = source_candidates(root, active, rel);
+  std::vector<std::string> candidates = source_candidates(root, active, rel);
   const auto found =
       std::find_if(candidates.begin(), candidates.end() - 1,
-                   [](const stdfs::path& candidate) { return fs::exists(candidate); });
-  return std::move(*found);
+                   [](const std::string& candidate) { return fs::exists(candidate.c_str()); });
+  return stdfs::path(std::move(*found));
 }
 
 }  // namespace kestl::repo

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -44,10 +45,10 @@ std::filesystem::path source_for(const std::filesystem::path& root,
                                  std::optional<std::string_view> active,
                                  const std::filesystem::path& rel);
 
-// The places source_for looks at for `rel`, in its order; the last, <root>/<rel>, is the answer
-// when none of the others exists.
-std::vector<std::filesystem::path> source_candidates(const std::filesystem::path& root,
-                                                     std::optional<std::string_view> active,
-                                                     const std::filesystem::path& rel);
+// The places source_for looks at for `rel`, in its order, as path texts; the last, <root>/<rel>,
+// is the answer when none of the others exists.
+std::vector<std::string> source_candidates(const std::filesystem::path& root,
+                                           std::optional<std::string_view> active,
+                                           const std::filesystem::path& rel);
 
 }  // namespace kestl::repo

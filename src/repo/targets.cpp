@@ -392,30 +392,42 @@ Result<std::vector<TargetResolution>> resolve_targets(const Repo& repo,
   return resolutions;
 }
 
+const ManagedFile* pick_variant(const stdfs::path& root, std::optional<std::string_view> active,
+                                std::span<const ManagedFile> variants) {
+  if (variants.empty()) {
+    return nullptr;
+  }
+  auto listed_as = [&](auto same) {
+    const auto found = std::find_if(variants.begin(), variants.end(), same);
+    return found == variants.end() ? nullptr : &*found;
+  };
+  const std::vector<std::string> candidates = source_candidates(root, active, variants[0].rel);
+  for (auto candidate = candidates.begin(); candidate != candidates.end(); ++candidate) {
+    if (const ManagedFile* listed = listed_as(
+            [&](const ManagedFile& file) { return file.source.native() == *candidate; })) {
+      return listed;
+    }
+    if (candidate + 1 == candidates.end() || fs::exists(candidate->c_str())) {
+      // source_for picks this place: a variant only when one is stored there under another
+      // spelling of the same path.
+      const stdfs::path picked(*candidate);
+      return listed_as([&](const ManagedFile& file) { return file.source == picked; });
+    }
+  }
+  return nullptr;
+}
+
 std::vector<ManagedFile> effective_variants(const stdfs::path& root,
                                             std::optional<std::string_view> active,
                                             const std::vector<ManagedFile>& files) {
   std::vector<ManagedFile> kept;
   kept.reserve(files.size());
-  // Variants of one rel sit side by side in scan order. What the scan has just listed exists, so
-  // source_for's choice among them needs the file system only for places the scan did not list.
+  // Variants of one rel sit side by side in scan order.
   for (auto group = files.begin(); group != files.end();) {
     const auto group_end = std::find_if(
         group, files.end(), [&](const ManagedFile& file) { return file.rel != group->rel; });
-    auto listed = [&](const stdfs::path& candidate) {
-      return std::find_if(group, group_end,
-                          [&](const ManagedFile& file) { return file.source == candidate; });
-    };
-    const std::vector<stdfs::path> candidates = source_candidates(root, active, group->rel);
-    for (auto candidate = candidates.begin(); candidate != candidates.end(); ++candidate) {
-      const auto pick = listed(*candidate);
-      if (pick != group_end) {
-        kept.push_back(*pick);
-        break;
-      }
-      if (candidate + 1 != candidates.end() && fs::exists(*candidate)) {
-        break;  // source_for picks a file the list does not hold
-      }
+    if (const ManagedFile* pick = pick_variant(root, active, {group, group_end})) {
+      kept.push_back(*pick);
     }
     group = group_end;
   }

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -77,6 +78,13 @@ Result<TargetResolution> resolve_target(const Repo& repo, std::optional<std::str
 Result<std::vector<TargetResolution>> resolve_targets(const Repo& repo,
                                                       const std::vector<std::string>& targets,
                                                       std::optional<std::string_view> profile);
+
+// Of the variants of one rel (files of the same rel), the one whose source source_for picks under
+// `active`, or null when it picks none of them. Listed variants count as existing, so the file
+// system is asked only about the places before them that are not listed.
+const ManagedFile* pick_variant(const std::filesystem::path& root,
+                                std::optional<std::string_view> active,
+                                std::span<const ManagedFile> variants);
 
 // Of `files` (in scan order), for each rel only the variant source_for picks under `active`;
 // a rel whose pick is none of them is left out. Keeps the order.

@@ -99,8 +99,12 @@ Result<FileKind> kind_of(const stdfs::path& path) {
 }
 
 bool exists(const stdfs::path& path) {
+  return exists(path.c_str());
+}
+
+bool exists(const char* path) {
   struct stat st {};
-  return ::stat(path.c_str(), &st) == 0;
+  return ::stat(path, &st) == 0;
 }
 
 bool is_directory(const stdfs::path& path) {

@@ -18,6 +18,8 @@ enum class FileKind { missing, regular, directory, symlink, other };
 Result<FileKind> kind_of(const stdfs::path& path);
 // Whether a metadata query that follows symbolic links succeeds (stat).
 bool exists(const stdfs::path& path);
+// The same for a path text, which spares building a path object in tight loops.
+bool exists(const char* path);
 // Whether `path` is a directory, following symbolic links.
 bool is_directory(const stdfs::path& path);
 

@@ -8,6 +8,7 @@
 
 #include "repo/managed_file.hpp"
 #include "repo/repo.hpp"
+#include "repo/targets.hpp"
 #include "util/result.hpp"
 
 namespace kestl::commands {
@@ -24,10 +25,7 @@ Result<void> for_each_rel(const std::filesystem::path& root, std::optional<std::
     const auto last = std::find_if(first, files.end(), [&](const repo::ManagedFile& file) {
       return file.rel.native() != rel.native();
     });
-    const std::filesystem::path source = repo::source_for(root, active, rel);
-    const auto effective = std::find_if(
-        first, last, [&](const repo::ManagedFile& file) { return file.source == source; });
-    KESTL_TRY(visit(rel, effective == last ? nullptr : &*effective));
+    KESTL_TRY(visit(rel, repo::pick_variant(root, active, {first, last})));
     first = last;
   }
   return {};
