@@ -28,7 +28,7 @@ std::string report(const std::vector<stdfs::path>& recorded, bool dry_run) {
     out += "\n" + ui::style("Would clean:", ui::k_cyan) + " " + count +
            " empty directories would be removed\n";
   } else {
-    out += "\n" + ui::style(ui::style("Cleaned:", ui::k_bold), ui::k_green) + " " + count +
+    out += "\n" + ui::style_bold("Cleaned:", ui::k_green) + " " + count +
            " empty directories removed\n";
   }
   return out;

@@ -392,8 +392,10 @@ Result<std::vector<TargetResolution>> resolve_targets(const Repo& repo,
   return resolutions;
 }
 
-const ManagedFile* pick_variant(const stdfs::path& root, std::optional<std::string_view> active,
-                                std::span<const ManagedFile> variants) {
+VariantPicker::VariantPicker(const stdfs::path& root, std::optional<std::string_view> active)
+    : root_(root), active_(active) {}
+
+const ManagedFile* VariantPicker::pick(std::span<const ManagedFile> variants) {
   if (variants.empty()) {
     return nullptr;
   }
@@ -401,13 +403,13 @@ const ManagedFile* pick_variant(const stdfs::path& root, std::optional<std::stri
     const auto found = std::find_if(variants.begin(), variants.end(), same);
     return found == variants.end() ? nullptr : &*found;
   };
-  const std::vector<std::string> candidates = source_candidates(root, active, variants[0].rel);
+  const std::vector<std::string> candidates = source_candidates(root_, active_, variants[0].rel);
   for (auto candidate = candidates.begin(); candidate != candidates.end(); ++candidate) {
     if (const ManagedFile* listed = listed_as(
             [&](const ManagedFile& file) { return file.source.native() == *candidate; })) {
       return listed;
     }
-    if (candidate + 1 == candidates.end() || fs::exists(candidate->c_str())) {
+    if (candidate + 1 == candidates.end() || exists(*candidate)) {
       // source_for picks this place: a variant only when one is stored there under another
       // spelling of the same path.
       const stdfs::path picked(*candidate);
@@ -417,16 +419,32 @@ const ManagedFile* pick_variant(const stdfs::path& root, std::optional<std::stri
   return nullptr;
 }
 
+bool VariantPicker::exists(const std::string& candidate) {
+  const std::string dir = candidate.substr(0, candidate.rfind('/'));
+  if (missing_dirs_.contains(dir)) {
+    return false;
+  }
+  if (fs::exists(candidate.c_str())) {
+    return true;
+  }
+  // Siblings of a file in a missing directory need no look-up of their own.
+  if (!fs::exists(dir.c_str())) {
+    missing_dirs_.insert(dir);
+  }
+  return false;
+}
+
 std::vector<ManagedFile> effective_variants(const stdfs::path& root,
                                             std::optional<std::string_view> active,
                                             const std::vector<ManagedFile>& files) {
   std::vector<ManagedFile> kept;
   kept.reserve(files.size());
+  VariantPicker picker(root, active);
   // Variants of one rel sit side by side in scan order.
   for (auto group = files.begin(); group != files.end();) {
     const auto group_end = std::find_if(
         group, files.end(), [&](const ManagedFile& file) { return file.rel != group->rel; });
-    if (const ManagedFile* pick = pick_variant(root, active, {group, group_end})) {
+    if (const ManagedFile* pick = picker.pick({group, group_end})) {
       kept.push_back(*pick);
     }
     group = group_end;

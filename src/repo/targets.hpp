@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -79,12 +80,24 @@ Result<std::vector<TargetResolution>> resolve_targets(const Repo& repo,
                                                       const std::vector<std::string>& targets,
                                                       std::optional<std::string_view> profile);
 
-// Of the variants of one rel (files of the same rel), the one whose source source_for picks under
-// `active`, or null when it picks none of them. Listed variants count as existing, so the file
-// system is asked only about the places before them that are not listed.
-const ManagedFile* pick_variant(const std::filesystem::path& root,
-                                std::optional<std::string_view> active,
-                                std::span<const ManagedFile> variants);
+// Picks, rel after rel, the variant whose source source_for chooses under the active profile.
+// Listed variants count as existing, so the file system is asked only about the places before
+// them that are not listed, and not even then inside a storage directory already found missing.
+class VariantPicker {
+ public:
+  VariantPicker(const std::filesystem::path& root, std::optional<std::string_view> active);
+
+  // Of the variants of one rel (files of the same rel), the chosen one, or null when source_for
+  // chooses none of them.
+  const ManagedFile* pick(std::span<const ManagedFile> variants);
+
+ private:
+  bool exists(const std::string& candidate);
+
+  std::filesystem::path root_;
+  std::optional<std::string> active_;
+  std::unordered_set<std::string> missing_dirs_;
+};
 
 // Of `files` (in scan order), for each rel only the variant source_for picks under `active`;
 // a rel whose pick is none of them is left out. Keeps the order.

@@ -60,7 +60,7 @@ Result<repo::GroupMembers> expand_files(const repo::Repo& repo,
 }
 
 void print_outcome(std::string_view label, int colour, std::string_view text) {
-  ui::write_out(ui::result_line(ui::style(ui::style(label, ui::k_bold), colour), text));
+  ui::write_out(ui::result_line(ui::style_bold(label, colour), text));
 }
 
 void report_done(std::string_view label, std::string_view member) {

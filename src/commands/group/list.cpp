@@ -17,8 +17,7 @@ Result<void> run_list(const repo::Repo& repo, const GroupCommand::List&) {
   }
   std::string out;
   for (const auto& [name, members] : groups.groups) {
-    out += ui::style(ui::style(name, ui::k_bold), ui::k_green) + " (" +
-           std::to_string(members.size()) + ")\n";
+    out += ui::style_bold(name, ui::k_green) + " (" + std::to_string(members.size()) + ")\n";
     for (const std::string& member : members) {
       out += "  " + member + "\n";
     }

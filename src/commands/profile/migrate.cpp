@@ -176,7 +176,7 @@ Result<void> run_migrate(const repo::Repo& repo, const ProfileCommand::Migrate& 
                                          count + " file(s) would be moved to common/ (dry run)"));
   } else {
     git::auto_commit(repo, "migrate " + count + " file(s) to common/");
-    ui::write_out("\n" + ui::result_line(ui::style(ui::style("Migrated:", ui::k_bold), ui::k_green),
+    ui::write_out("\n" + ui::result_line(ui::style_bold("Migrated:", ui::k_green),
                                          count + " file(s) migrated to common/"));
   }
   return {};

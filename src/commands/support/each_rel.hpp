@@ -20,12 +20,13 @@ namespace kestl::commands {
 template <class Visit>
 Result<void> for_each_rel(const std::filesystem::path& root, std::optional<std::string_view> active,
                           const std::vector<repo::ManagedFile>& files, Visit&& visit) {
+  repo::VariantPicker picker(root, active);
   for (auto first = files.begin(); first != files.end();) {
     const std::filesystem::path& rel = first->rel;
     const auto last = std::find_if(first, files.end(), [&](const repo::ManagedFile& file) {
       return file.rel.native() != rel.native();
     });
-    KESTL_TRY(visit(rel, repo::pick_variant(root, active, {first, last})));
+    KESTL_TRY(visit(rel, picker.pick({first, last})));
     first = last;
   }
   return {};
