@@ -45,6 +45,23 @@ step apply
 step status --json
 step source-path .config/nvim/init.vim
 step restore .gitconfig --force
+echo
+echo "A machine-specific variant of .bashrc in a profile:"
+step profile create work --description "Office laptop"
+step profile add no-profile --to work -f .bashrc
+printf 'alias ll="ls -la"  # the work variant\n' >"$HOME/.dotfiles/profiles/work/.bashrc"
+step profile list --long
+step profile set work
+echo
+echo "~/.bashrc -> $(readlink "$HOME/.bashrc")"
+step list
+step profile unset
+echo
+echo "~/.bashrc -> $(readlink "$HOME/.bashrc")"
+step group create shell --files .bashrc .config/nvim
+step group list
+step list --tree
+step stats
 step init --repo /tmp/elsewhere
 step repo --help
 printf '\n\033[1m$ kestl completions bash > kestl.bash\033[0m\n'
