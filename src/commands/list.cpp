@@ -41,7 +41,7 @@ std::string profile_display(const std::string& profile) {
   return profile == "common" ? "no profile" : link::display_path(profile);
 }
 
-std::string home_text(const stdfs::path& rel) {
+std::string home_text(const std::string& rel) {
   return "~/" + link::display_path(rel);
 }
 
@@ -60,7 +60,7 @@ Result<Files> chosen_files(const stdfs::path& root, const repo::Profiles& store,
     return chosen;
   }
   KESTL_TRY(
-      for_each_rel(root, store.active, scan, [&](const stdfs::path&, const ManagedFile* effective) {
+      for_each_rel(root, store.active, scan, [&](const std::string&, const ManagedFile* effective) {
         if (effective != nullptr) {
           chosen.push_back(effective);
         }
@@ -114,7 +114,7 @@ std::string source_view(const repo::Repo& repo, const Files& files) {
   for (const ManagedFile* file : files) {
     const auto in_home = repo::home_relative(file->source, repo.home);
     rows.push_back({profile_display(file->profile), in_home && !in_home->empty()
-                                                        ? home_text(*in_home)
+                                                        ? home_text(in_home->native())
                                                         : link::display_path(file->source)});
   }
   return render_table("PATH", "", rows);
@@ -122,7 +122,7 @@ std::string source_view(const repo::Repo& repo, const Files& files) {
 
 // "  TYPE  SIZE" of the stored file, following links: a directory is "dir" of 0 B, anything
 // else a "file" with the length of a regular file.
-Result<std::string> type_and_size(const stdfs::path& source) {
+Result<std::string> type_and_size(const std::string& source) {
   struct stat st {};
   if (::stat(source.c_str(), &st) != 0) {
     return Error::from_errno(errno).wrap("Failed to read metadata of " +
@@ -135,9 +135,10 @@ Result<std::string> type_and_size(const stdfs::path& source) {
 
 // The line naming the other storages that hold `file`'s HOME path, or "" when none does.
 std::string variants_line(const ManagedFile& file, const std::vector<ManagedFile>& scan) {
-  const auto [first, last] = std::equal_range(
-      scan.begin(), scan.end(), file,
-      [](const ManagedFile& a, const ManagedFile& b) { return repo::path_less(a.rel, b.rel); });
+  const auto [first, last] = std::equal_range(scan.begin(), scan.end(), file,
+                                              [](const ManagedFile& a, const ManagedFile& b) {
+                                                return repo::compare_paths(a.rel, b.rel) < 0;
+                                              });
   std::vector<std::string> others;
   for (auto it = first; it != last; ++it) {
     if (it->profile != file.profile) {
@@ -179,7 +180,7 @@ void render_level(const std::vector<Components>& paths, std::size_t first, std::
       ++end;
     }
     const bool is_last = end == last;
-    out += prefix + (is_last ? "└── " : "├── ") + link::display_path(stdfs::path(name)) + "\n";
+    out += prefix + (is_last ? "└── " : "├── ") + link::display_path(std::string(name)) + "\n";
     // The node's own path, if it is one, comes before its descendants.
     std::size_t children = first;
     while (children < end && paths[children].size() == depth + 1) {
@@ -195,7 +196,7 @@ std::string tree_view(const Files& files) {
   paths.reserve(files.size());
   for (const ManagedFile* file : files) {
     Components components;
-    const std::string_view rel = file->rel.native();
+    const std::string_view rel = file->rel;
     for (std::size_t start = 0; start <= rel.size();) {
       const std::size_t end = std::min(rel.find('/', start), rel.size());
       components.push_back(rel.substr(start, end - start));
@@ -237,7 +238,7 @@ Result<void> export_files(const Files& files, const std::string& target) {
   // The files are ordered by rel and hold each rel at most once.
   Json list = Json::array();
   for (const ManagedFile* file : files) {
-    list.push_back(file->rel.native());
+    list.push_back(file->rel);
   }
   const Json document = {{"version", k_export_version}, {"files", std::move(list)}};
   std::string bytes;

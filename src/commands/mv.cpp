@@ -51,7 +51,8 @@ Result<repo::ManagedFile> choose_file(const repo::Repo& repo, const MvCommand& c
 // source rather than the profile name, so files of the older layouts stay where they are kept.
 stdfs::path storage_of(const repo::ManagedFile& file) {
   stdfs::path storage = file.source;
-  for (auto part = file.rel.begin(); part != file.rel.end(); ++part) {
+  const stdfs::path rel = file.rel;
+  for (auto part = rel.begin(); part != rel.end(); ++part) {
     storage = storage.parent_path();
   }
   return storage;

@@ -20,7 +20,7 @@ Result<void> run_source_path(const repo::Repo& repo, const SourcePathCommand& co
   }
   // A given target never resolves to NoTarget, so this is the one file.
   if (const auto* found = std::get_if<repo::TargetResolution::File>(&resolution.outcome)) {
-    const std::filesystem::path& source = found->file.source;
+    const std::filesystem::path source = found->file.source;
     const auto in_home = repo::home_relative(source, repo.home);
     ui::write_out((in_home ? "~/" + in_home->string() : source.string()) + "\n");
   }

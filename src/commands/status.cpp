@@ -199,7 +199,7 @@ Result<void> run_status(const repo::Repo& repo, const StatusCommand& command) {
     }
   } else {
     KESTL_TRY(for_each_rel(repo.root, store.active, files,
-                           [&](const std::filesystem::path&, const repo::ManagedFile* effective) {
+                           [&](const std::string&, const repo::ManagedFile* effective) {
                              if (effective) {
                                add_row(*effective, effective->source);
                              }

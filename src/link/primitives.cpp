@@ -300,14 +300,13 @@ LinkItem link_item(const stdfs::path& home, const repo::ManagedFile& file) {
   return LinkItem{home / file.rel, file.source, display_path(file.rel)};
 }
 
-std::string display_path(const stdfs::path& path) {
+std::string display_path(const std::string& path) {
   // Nearly every path is ASCII, which is UTF-8 as it is; rows are made for every managed file.
-  const std::string& bytes = path.native();
-  if (std::all_of(bytes.begin(), bytes.end(),
+  if (std::all_of(path.begin(), path.end(),
                   [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-    return bytes;
+    return path;
   }
-  return text::to_utf8_lossy(bytes);
+  return text::to_utf8_lossy(path);
 }
 
 std::optional<stdfs::path> resolve_link_target(const stdfs::path& link) {

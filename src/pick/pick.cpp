@@ -30,12 +30,6 @@ std::string actions_block(std::string_view hints) {
   return "\n" + ui::paint("Actions:", ui::k_bold) + " " + ui::paint(hints, ui::k_magenta) + "\n\n";
 }
 
-// Whether `prefix` is a leading run of the components of `path` (the empty path leads every path).
-bool leads(const stdfs::path& prefix, const stdfs::path& path) {
-  return std::mismatch(prefix.begin(), prefix.end(), path.begin(), path.end()).first ==
-         prefix.end();
-}
-
 // A target that does not name its place from HOME or the root may mean the current directory.
 bool is_relative_target(std::string_view target) {
   if (target == "~" || target == "$HOME") {
@@ -59,10 +53,11 @@ Result<std::string> resolve_managed_target(const repo::Repo& repo, std::string_v
     }
   }
   for (const auto& candidate : candidates) {
-    const auto names = [&](const repo::ManagedFile& f) { return f.rel == candidate; };
-    const auto holds = [&](const repo::ManagedFile& f) { return leads(candidate, f.rel); };
-    if (std::any_of(scanned.begin(), scanned.end(), names) ||
-        std::any_of(scanned.begin(), scanned.end(), holds)) {
+    // The file itself or a directory holding managed files.
+    const auto names_or_holds = [&](const repo::ManagedFile& f) {
+      return repo::path_starts_with(f.rel, candidate.native());
+    };
+    if (std::any_of(scanned.begin(), scanned.end(), names_or_holds)) {
       return candidate.string();
     }
   }
@@ -161,9 +156,9 @@ std::vector<Candidate> list_candidates(const repo::Repo& repo,
   std::set<stdfs::path> scanned_rels;
   std::set<stdfs::path> scanned_sources;
   for (const auto& file : scanned) {
-    values[file.rel.string()] = file.source.string();
-    scanned_rels.insert(file.rel);
-    scanned_sources.insert(file.source);
+    values[file.rel] = file.source;
+    scanned_rels.emplace(file.rel);
+    scanned_sources.emplace(file.source);
   }
   // Files the ignore patterns keep out of the scan (added without a link, say) can still be
   // picked, under the profile directory they are stored in.

@@ -110,4 +110,9 @@ int compare_paths(std::string_view a, std::string_view b) {
   return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
+bool path_starts_with(std::string_view path, std::string_view dir) {
+  return dir.empty() ||
+         (path.starts_with(dir) && (path.size() == dir.size() || path[dir.size()] == '/'));
+}
+
 }  // namespace kestl::repo

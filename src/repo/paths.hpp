@@ -38,6 +38,10 @@ std::filesystem::path storage_dir(const std::filesystem::path& root, std::string
 // Expects paths without repeated or trailing separators.
 int compare_paths(std::string_view a, std::string_view b);
 
+// Whether `dir` is a leading run of the components of `path`, `path` itself included; the empty
+// dir leads every path. Compares texts, so both must be free of repeated and trailing separators.
+bool path_starts_with(std::string_view path, std::string_view dir);
+
 // compare_paths(a, b) < 0, for sorting.
 inline bool path_less(const std::filesystem::path& a, const std::filesystem::path& b) {
   return compare_paths(a.native(), b.native()) < 0;

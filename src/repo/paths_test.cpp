@@ -164,5 +164,27 @@ TEST(PathOrder, ComparesComponentByComponent) {
   }
 }
 
+TEST(PathStartsWith, NeedsWholeLeadingComponents) {
+  struct Case {
+    std::string path;
+    std::string dir;
+    bool starts;
+  };
+  const Case cases[] = {
+      {".config/nvim/init.vim", ".config", true},
+      {".config/nvim/init.vim", ".config/nvim", true},
+      {".config/nvim/init.vim", ".config/nvim/init.vim", true},
+      {".config/nvim/init.vim", "", true},
+      {".config-b/x", ".config", false},
+      {".config", ".config/nvim", false},
+      {".config/nvim", ".config/nv", false},
+      {"a.b", "a", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path + " under " + c.dir);
+    EXPECT_EQ(path_starts_with(c.path, c.dir), c.starts);
+  }
+}
+
 }  // namespace
 }  // namespace kestl::repo

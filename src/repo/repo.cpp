@@ -47,7 +47,7 @@ Result<Repo> open_repo() {
 
 std::vector<std::string> source_candidates(const stdfs::path& root,
                                            std::optional<std::string_view> active,
-                                           const stdfs::path& rel) {
+                                           std::string_view rel) {
   // Plain texts: this runs once per managed file, and paths would split every one into parts.
   std::string base = root.native();
   if (!base.ends_with('/')) {
@@ -57,7 +57,7 @@ std::vector<std::string> source_candidates(const stdfs::path& root,
     std::string path = base;
     path += storage;
     path += '/';
-    path += rel.native();
+    path += rel;
     return path;
   };
   std::vector<std::string> candidates;
@@ -69,13 +69,14 @@ std::vector<std::string> source_candidates(const stdfs::path& root,
   for (const char* storage : {"common", "profiles/common", "profiles/default"}) {
     candidates.push_back(under(storage));
   }
-  candidates.push_back(base + rel.native());
+  base += rel;
+  candidates.push_back(std::move(base));
   return candidates;
 }
 
 stdfs::path source_for(const stdfs::path& root, std::optional<std::string_view> active,
                        const stdfs::path& rel) {
-  std::vector<std::string> candidates = source_candidates(root, active, rel);
+  std::vector<std::string> candidates = source_candidates(root, active, rel.native());
   const auto found =
       std::find_if(candidates.begin(), candidates.end() - 1,
                    [](const std::string& candidate) { return fs::exists(candidate.c_str()); });

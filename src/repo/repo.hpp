@@ -49,6 +49,6 @@ std::filesystem::path source_for(const std::filesystem::path& root,
 // is the answer when none of the others exists.
 std::vector<std::string> source_candidates(const std::filesystem::path& root,
                                            std::optional<std::string_view> active,
-                                           const std::filesystem::path& rel);
+                                           std::string_view rel);
 
 }  // namespace kestl::repo

@@ -80,8 +80,8 @@ struct Dir {
   bool ignored = false;  // the verdict of the nearest level above with a matching pattern
 };
 
-// One reported file, kept compact until the result is sorted: ManagedFile's paths are costly
-// to build, so they are made once, in the final order.
+// One reported file, kept compact until the result is sorted: ManagedFile's texts are made
+// once, in the final order.
 struct Entry {
   std::size_t offset = 0;     // of the file's path relative to the root, in Found::paths
   std::uint32_t size = 0;     // of that path
@@ -377,12 +377,11 @@ std::vector<ManagedFile> managed_files(const Found& found, const std::string& so
       for (std::size_t i = begin; i < std::min(begin + k_chunk, files.size()); ++i) {
         const Entry& entry = found.entries()[i];
         const std::string_view path = found.path(entry);
-        std::string source;
-        source.reserve(source_prefix.size() + path.size());
-        source.append(source_prefix).append(path);
-        files[i] =
-            ManagedFile{std::string(profile_of(path, entry.storage)),
-                        stdfs::path(path.substr(entry.storage)), stdfs::path(std::move(source))};
+        ManagedFile& file = files[i];
+        file.profile = profile_of(path, entry.storage);
+        file.rel = path.substr(entry.storage);
+        file.source.reserve(source_prefix.size() + path.size());
+        file.source.append(source_prefix).append(path);
       }
     }
   });

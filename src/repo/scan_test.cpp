@@ -22,8 +22,8 @@ using testing::write_file;
 
 // One reported file as "profile rel source", the source relative to `root`.
 std::string describe(const ManagedFile& file, const stdfs::path& root) {
-  return file.profile + " " + file.rel.string() + " " +
-         file.source.lexically_relative(root).string();
+  return file.profile + " " + file.rel + " " +
+         stdfs::path(file.source).lexically_relative(root).string();
 }
 
 // The scan of `root` described file by file, in the order returned.
@@ -34,7 +34,7 @@ std::vector<std::string> scan_lines(const stdfs::path& root,
   EXPECT_TRUE(files.has_value());
   std::vector<std::string> lines;
   for (const ManagedFile& file : files.value_or(std::vector<ManagedFile>{})) {
-    EXPECT_TRUE(file.source.is_absolute()) << file.source;
+    EXPECT_TRUE(file.source.starts_with('/')) << file.source;
     lines.push_back(describe(file, root));
   }
   return lines;

@@ -85,17 +85,6 @@ std::optional<stdfs::path> anchored_path(std::string_view text, const stdfs::pat
   return std::nullopt;
 }
 
-bool is_below(const stdfs::path& file, const stdfs::path& dir) {
-  auto part = file.begin();
-  for (const stdfs::path& name : dir) {
-    if (part == file.end() || *part != name) {
-      return false;
-    }
-    ++part;
-  }
-  return true;
-}
-
 // The profile store and the scan, each read at most once per resolution and only when a step
 // needs it, so that a broken store does not matter to a resolution that never looks at it.
 class RepositoryState {
@@ -129,8 +118,9 @@ class RepositoryState {
 Result<bool> is_legacy_file(RepositoryState& state, const stdfs::path& rel,
                             const stdfs::path& source) {
   KESTL_TRY_ASSIGN(const auto* files, state.files());
+  // The source as a path: it may be spelled with redundant separators.
   return std::any_of(files->begin(), files->end(), [&](const ManagedFile& file) {
-    return file.source == source && file.rel == rel;
+    return file.rel == rel.native() && stdfs::path(file.source) == source;
   });
 }
 
@@ -163,7 +153,7 @@ Result<std::optional<ManagedFile>> file_in_storage(const Repo& repo, RepositoryS
     KESTL_TRY_ASSIGN(found, is_legacy_file(state, rel, source));
   }
   if (found) {
-    return ManagedFile{storage, rel, source};
+    return ManagedFile{storage, rel.native(), source.native()};
   }
   if (fs::is_directory(source)) {
     return std::nullopt;
@@ -185,7 +175,7 @@ Result<std::optional<ManagedFile>> effective_file(const Repo& repo, RepositorySt
       return std::nullopt;
     }
   }
-  return ManagedFile{storage_of(repo.root, source), rel, source};
+  return ManagedFile{storage_of(repo.root, source), rel.native(), source.native()};
 }
 
 // The storages that hold `rel` ("common" shown as "no-profile"), sorted and joined with ", ".
@@ -193,7 +183,7 @@ Result<std::string> storages_holding(RepositoryState& state, const stdfs::path& 
   KESTL_TRY_ASSIGN(const auto* files, state.files());
   std::set<std::string> names;
   for (const ManagedFile& file : *files) {
-    if (file.rel == rel) {
+    if (file.rel == rel.native()) {
       names.insert(file.profile == "common" ? "no-profile" : file.profile);
     }
   }
@@ -211,8 +201,9 @@ Result<std::vector<ManagedFile>> files_below(const Repo& repo, RepositoryState& 
   KESTL_TRY_ASSIGN(const auto* files, state.files());
   std::vector<ManagedFile> kept;
   for (const ManagedFile& file : *files) {
-    const bool below = std::any_of(candidates.begin(), candidates.end(),
-                                   [&](const stdfs::path& dir) { return is_below(file.rel, dir); });
+    const bool below = std::any_of(
+        candidates.begin(), candidates.end(),
+        [&](const stdfs::path& dir) { return path_starts_with(file.rel, dir.native()); });
     if (below && (!scope || file.profile == *scope)) {
       kept.push_back(file);
     }
@@ -405,15 +396,15 @@ const ManagedFile* VariantPicker::pick(std::span<const ManagedFile> variants) {
   };
   const std::vector<std::string> candidates = source_candidates(root_, active_, variants[0].rel);
   for (auto candidate = candidates.begin(); candidate != candidates.end(); ++candidate) {
-    if (const ManagedFile* listed = listed_as(
-            [&](const ManagedFile& file) { return file.source.native() == *candidate; })) {
+    if (const ManagedFile* listed =
+            listed_as([&](const ManagedFile& file) { return file.source == *candidate; })) {
       return listed;
     }
     if (candidate + 1 == candidates.end() || exists(*candidate)) {
       // source_for picks this place: a variant only when one is stored there under another
-      // spelling of the same path.
+      // spelling of the same path (a root given with redundant separators).
       const stdfs::path picked(*candidate);
-      return listed_as([&](const ManagedFile& file) { return file.source == picked; });
+      return listed_as([&](const ManagedFile& file) { return stdfs::path(file.source) == picked; });
     }
   }
   return nullptr;

@@ -209,7 +209,7 @@ class Resolution : public HomeTest {
 
   // "<profile> <rel> @ <source in the repository>"
   std::string show(const ManagedFile& f) const {
-    return f.profile + " " + f.rel.string() + " @ " +
+    return f.profile + " " + f.rel + " @ " +
            home_relative(f.source, root()).value_or(f.source).string();
   }
 
@@ -409,6 +409,18 @@ TEST_F(Resolution, ResolvesEachTargetOnItsOwn) {
   const auto failed = resolve_targets(repo(), {".bashrc", ".nothing", "/etc/hosts"}, std::nullopt);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().message(), "Target is not managed: .nothing");
+}
+
+// The scan reports normalised sources; a root spelled with a doubled separator still picks them.
+TEST_F(Resolution, EffectiveFilesDoNotDependOnARedundantSeparatorInTheRoot) {
+  set_active("work");
+  Repo doubled = repo();
+  doubled.root = root().parent_path().string() + "//" + root().filename().string();
+  const auto plain = effective_files(repo());
+  const auto spelled = effective_files(doubled);
+  ASSERT_TRUE(plain && spelled);
+  ASSERT_EQ(plain->size(), 7U);
+  EXPECT_EQ(*spelled, *plain);
 }
 
 TEST_F(Resolution, EffectiveFilesAreTheVariantsTheActiveProfileUses) {

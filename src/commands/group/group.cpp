@@ -42,7 +42,7 @@ Result<repo::GroupMembers> expand_files(const repo::Repo& repo,
                    repo::resolve_targets(repo, files, std::nullopt));
   repo::GroupMembers members;
   auto take = [&](const repo::ManagedFile& file) {
-    members.insert(repo::normalize_member(repo, file.rel.native()));
+    members.insert(repo::normalize_member(repo, file.rel));
   };
   for (const repo::TargetResolution& resolution : resolutions) {
     std::visit(Overloaded{

@@ -179,7 +179,7 @@ Result<void> apply_links(const repo::Repo& repo, const ApplyOptions& options) {
   KESTL_TRY_ASSIGN(const repo::Profiles store, repo::load_profiles(repo.root));
   Applier applier(repo, options);
   KESTL_TRY(for_each_rel(repo.root, store.active, files,
-                         [&](const stdfs::path& rel, const repo::ManagedFile* effective) {
+                         [&](const std::string& rel, const repo::ManagedFile* effective) {
                            return effective ? applier.link_effective(rel, effective->source)
                                             : applier.unlink_stale(rel);
                          }));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -22,10 +23,9 @@ Result<void> for_each_rel(const std::filesystem::path& root, std::optional<std::
                           const std::vector<repo::ManagedFile>& files, Visit&& visit) {
   repo::VariantPicker picker(root, active);
   for (auto first = files.begin(); first != files.end();) {
-    const std::filesystem::path& rel = first->rel;
-    const auto last = std::find_if(first, files.end(), [&](const repo::ManagedFile& file) {
-      return file.rel.native() != rel.native();
-    });
+    const std::string& rel = first->rel;
+    const auto last = std::find_if(first, files.end(),
+                                   [&](const repo::ManagedFile& file) { return file.rel != rel; });
     KESTL_TRY(visit(rel, picker.pick({first, last})));
     first = last;
   }
