@@ -88,13 +88,19 @@ std::string render_table(std::string_view path_header, std::string_view header_t
     profile_width = std::max(profile_width, ui::visible_width(row.profile));
     path_width = std::max(path_width, ui::visible_width(row.path));
   }
-  auto line = [&](std::string_view profile, std::string_view path, std::string_view tail) {
-    return ui::pad_to_width(profile, profile_width) + "  " + ui::pad_to_width(path, path_width) +
-           std::string(tail) + "\n";
+  std::string out;
+  // Appended in place: a table has a row for every listed file.
+  auto add_line = [&](std::string_view profile, std::string_view path, std::string_view tail) {
+    ui::append_padded(out, profile, profile_width);
+    out += "  ";
+    ui::append_padded(out, path, path_width);
+    out += tail;
+    out += '\n';
   };
-  std::string out = line("PROFILE", path_header, header_tail);
+  add_line("PROFILE", path_header, header_tail);
   for (const TableRow& row : rows) {
-    out += line(row.profile, row.path, row.tail) + row.below;
+    add_line(row.profile, row.path, row.tail);
+    out += row.below;
   }
   return out;
 }
@@ -180,7 +186,10 @@ void render_level(const std::vector<Components>& paths, std::size_t first, std::
       ++end;
     }
     const bool is_last = end == last;
-    out += prefix + (is_last ? "└── " : "├── ") + link::display_path(std::string(name)) + "\n";
+    out += prefix;
+    out += is_last ? "└── " : "├── ";
+    out += link::display_path(std::string(name));
+    out += '\n';
     // The node's own path, if it is one, comes before its descendants.
     std::size_t children = first;
     while (children < end && paths[children].size() == depth + 1) {

@@ -1,6 +1,5 @@
 #include "repo/repo.hpp"
 
-#include <algorithm>
 #include <utility>
 
 #include "repo/paths.hpp"
@@ -45,42 +44,36 @@ Result<Repo> open_repo() {
   return Repo{std::move(config), std::move(root), std::move(*home)};
 }
 
-std::vector<std::string> source_candidates(const stdfs::path& root,
-                                           std::optional<std::string_view> active,
-                                           std::string_view rel) {
-  // Plain texts: this runs once per managed file, and paths would split every one into parts.
+std::vector<std::string> source_dirs(const stdfs::path& root,
+                                     std::optional<std::string_view> active) {
+  // Plain texts: callers join a rel to them for every managed file, and paths would split every
+  // one into parts.
   std::string base = root.native();
   if (!base.ends_with('/')) {
     base += '/';
   }
-  auto under = [&](std::string_view storage) {
-    std::string path = base;
-    path += storage;
-    path += '/';
-    path += rel;
-    return path;
-  };
-  std::vector<std::string> candidates;
-  candidates.reserve(5);
+  std::vector<std::string> dirs;
+  dirs.reserve(5);
   if (active && !active->empty() && *active != "default" && *active != "common") {
-    candidates.push_back(under("profiles/" + std::string(*active)));
+    dirs.push_back(base + "profiles/" + std::string(*active) + "/");
   }
   // common/ is today's layout; profiles/common and profiles/default come from older versions.
-  for (const char* storage : {"common", "profiles/common", "profiles/default"}) {
-    candidates.push_back(under(storage));
+  for (const char* storage : {"common/", "profiles/common/", "profiles/default/"}) {
+    dirs.push_back(base + storage);
   }
-  base += rel;
-  candidates.push_back(std::move(base));
-  return candidates;
+  dirs.push_back(std::move(base));
+  return dirs;
 }
 
 stdfs::path source_for(const stdfs::path& root, std::optional<std::string_view> active,
                        const stdfs::path& rel) {
-  std::vector<std::string> candidates = source_candidates(root, active, rel.native());
-  const auto found =
-      std::find_if(candidates.begin(), candidates.end() - 1,
-                   [](const std::string& candidate) { return fs::exists(candidate.c_str()); });
-  return stdfs::path(std::move(*found));
+  const std::vector<std::string> dirs = source_dirs(root, active);
+  for (auto dir = dirs.begin(); dir + 1 != dirs.end(); ++dir) {
+    if (std::string candidate = *dir + rel.native(); fs::exists(candidate.c_str())) {
+      return stdfs::path(std::move(candidate));
+    }
+  }
+  return stdfs::path(dirs.back() + rel.native());
 }
 
 }  // namespace kestl::repo

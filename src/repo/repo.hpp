@@ -45,10 +45,9 @@ std::filesystem::path source_for(const std::filesystem::path& root,
                                  std::optional<std::string_view> active,
                                  const std::filesystem::path& rel);
 
-// The places source_for looks at for `rel`, in its order, as path texts; the last, <root>/<rel>,
-// is the answer when none of the others exists.
-std::vector<std::string> source_candidates(const std::filesystem::path& root,
-                                           std::optional<std::string_view> active,
-                                           std::string_view rel);
+// The directories source_for looks in, in its order, as texts ending in "/" to which a rel is
+// appended; the last, the root, is the answer when the rel exists in none of the others.
+std::vector<std::string> source_dirs(const std::filesystem::path& root,
+                                     std::optional<std::string_view> active);
 
 }  // namespace kestl::repo

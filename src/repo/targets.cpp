@@ -384,7 +384,7 @@ Result<std::vector<TargetResolution>> resolve_targets(const Repo& repo,
 }
 
 VariantPicker::VariantPicker(const stdfs::path& root, std::optional<std::string_view> active)
-    : root_(root), active_(active) {}
+    : dirs_(source_dirs(root, active)) {}
 
 const ManagedFile* VariantPicker::pick(std::span<const ManagedFile> variants) {
   if (variants.empty()) {
@@ -394,16 +394,22 @@ const ManagedFile* VariantPicker::pick(std::span<const ManagedFile> variants) {
     const auto found = std::find_if(variants.begin(), variants.end(), same);
     return found == variants.end() ? nullptr : &*found;
   };
-  const std::vector<std::string> candidates = source_candidates(root_, active_, variants[0].rel);
-  for (auto candidate = candidates.begin(); candidate != candidates.end(); ++candidate) {
-    if (const ManagedFile* listed =
-            listed_as([&](const ManagedFile& file) { return file.source == *candidate; })) {
+  const std::string_view rel = variants[0].rel;
+  for (auto dir = dirs_.begin(); dir != dirs_.end(); ++dir) {
+    // Whether the source is <dir><rel>, without joining them: most variants are found this way.
+    const auto stored_in_dir = [&](const ManagedFile& file) {
+      const std::string_view source = file.source;
+      return source.size() == dir->size() + rel.size() && source.starts_with(*dir) &&
+             source.ends_with(rel);
+    };
+    if (const ManagedFile* listed = listed_as(stored_in_dir)) {
       return listed;
     }
-    if (candidate + 1 == candidates.end() || exists(*candidate)) {
+    const std::string candidate = *dir + variants[0].rel;
+    if (dir + 1 == dirs_.end() || exists(candidate)) {
       // source_for picks this place: a variant only when one is stored there under another
       // spelling of the same path (a root given with redundant separators).
-      const stdfs::path picked(*candidate);
+      const stdfs::path picked(candidate);
       return listed_as([&](const ManagedFile& file) { return stdfs::path(file.source) == picked; });
     }
   }

@@ -94,8 +94,7 @@ class VariantPicker {
  private:
   bool exists(const std::string& candidate);
 
-  std::filesystem::path root_;
-  std::optional<std::string> active_;
+  std::vector<std::string> dirs_;  // source_dirs, in their order
   std::unordered_set<std::string> missing_dirs_;
 };
 

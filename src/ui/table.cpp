@@ -53,6 +53,10 @@ std::string display_label(std::string_view label, const Appearance& look) {
 }  // namespace
 
 std::size_t visible_width(std::string_view text) {
+  // Most texts hold no escape sequence and need no stripped copy.
+  if (text.find(k_esc) == std::string_view::npos) {
+    return text::code_points(text);
+  }
   std::string stripped;
   stripped.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -69,12 +73,14 @@ std::size_t visible_width(std::string_view text) {
   return text::code_points(stripped);
 }
 
+void append_padded(std::string& out, std::string_view text, std::size_t width) {
+  out += text;
+  out.append(width - std::min(width, visible_width(text)), ' ');
+}
+
 std::string pad_to_width(std::string_view text, std::size_t width) {
-  std::string out(text);
-  const std::size_t current = visible_width(text);
-  if (current < width) {
-    out.append(width - current, ' ');
-  }
+  std::string out;
+  append_padded(out, text, width);
   return out;
 }
 

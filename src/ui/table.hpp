@@ -21,6 +21,8 @@ struct ActionRow {
 std::size_t visible_width(std::string_view text);
 // The text followed by spaces up to `width` visible characters; unchanged when already as wide.
 std::string pad_to_width(std::string_view text, std::size_t width);
+// pad_to_width appended to `out`, without a string of its own.
+void append_padded(std::string& out, std::string_view text, std::size_t width);
 
 // The table's text: always a leading empty line; then, unless `quiet` or no rows, the header,
 // one line per row in order, and a closing empty line. Both columns share one width.

@@ -27,6 +27,9 @@ TEST(VisibleWidth, CountsCodePointsOutsideCsiSequences) {
       {"ab\x1b[12", 2},       // an unterminated sequence runs to the end
       {"\x1b[\x1b[31mx", 4},  // the first final byte is the second "[", so "31mx" stays
       {"日本語", 3},          // wide characters count one each
+      {"café/x", 6},
+      {"a\xC3", 2},      // an ill-formed byte counts as one
+      {"\xE2\x9C!", 3},  // and so does each byte of a cut sequence
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -85,7 +85,9 @@ std::size_t code_points(std::string_view text) {
   std::size_t count = 0;
   std::size_t subpart = 0;
   for (std::size_t pos = 0; pos < text.size(); ++count) {
-    const std::size_t n = sequence_length(text, pos, &subpart);
+    // ASCII needs no decoding, and it is nearly every byte of a listing.
+    const std::size_t n =
+        static_cast<unsigned char>(text[pos]) < 0x80 ? 1 : sequence_length(text, pos, &subpart);
     pos += n == 0 ? 1 : n;
   }
   return count;
