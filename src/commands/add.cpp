@@ -55,12 +55,6 @@ stdfs::path real_location(const stdfs::path& path) {
   return fs::canonical_path(path.parent_path()).value_or(path.parent_path()) / path.filename();
 }
 
-// A missing or unreadable .kestlignore filters nothing, as in the scan.
-repo::GitignoreMatcher load_ignore_matcher(const repo::Repo& repo) {
-  const Result<std::string> text = fs::read_file(repo.ignore_file());
-  return repo::GitignoreMatcher::from_text(text ? *text : std::string());
-}
-
 bool is_ignored(const repo::GitignoreMatcher& matcher, const stdfs::path& rel) {
   return matcher.is_ignored(rel.native(), false);
 }
@@ -280,7 +274,7 @@ class Adder {
   const AddCommand& command_;
   const std::string storage_;
   const stdfs::path storage_root_;
-  const repo::GitignoreMatcher matcher_ = load_ignore_matcher(repo_);
+  const repo::GitignoreMatcher matcher_ = repo::ignore_matcher(repo_.root);
   stdfs::path real_root_;
   bool real_root_found_ = false;
   std::vector<ui::ActionRow> rows_;

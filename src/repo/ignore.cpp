@@ -1,5 +1,13 @@
 #include "repo/ignore.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+
+#include "util/fd.hpp"
 #include "util/fs.hpp"
 #include "util/text.hpp"
 
@@ -128,6 +136,33 @@ std::string pattern_for_file(std::string_view rel) {
     pattern += c;
   }
   return pattern;
+}
+
+GitignoreMatcher ignore_matcher_at(int root_fd) {
+  const Fd fd(::openat(root_fd, ".kestlignore", O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  struct stat st {};
+  if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    return {};
+  }
+  std::string text;
+  std::array<char, 8192> chunk{};
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), chunk.data(), chunk.size());
+    if (n == 0) {
+      return GitignoreMatcher::from_text(text);
+    }
+    if (n < 0 && errno != EINTR) {
+      return {};
+    }
+    if (n > 0) {
+      text.append(chunk.data(), static_cast<std::size_t>(n));
+    }
+  }
+}
+
+GitignoreMatcher ignore_matcher(const stdfs::path& root) {
+  const Fd root_fd(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return root_fd.valid() ? ignore_matcher_at(root_fd.get()) : GitignoreMatcher{};
 }
 
 }  // namespace kestl::repo

@@ -5,14 +5,21 @@
 #include <string_view>
 #include <vector>
 
+#include "repo/gitignore.hpp"
 #include "util/result.hpp"
 
-// The .kestlignore pattern store: adding, removing and listing lines. Matching paths against
-// the patterns is the business of repo/gitignore.hpp.
+// The .kestlignore pattern store: adding, removing and listing lines, and reading them into a
+// matcher. Matching paths against the patterns is the business of repo/gitignore.hpp.
 namespace kestl::repo {
 
 // <root>/.kestlignore.
 std::filesystem::path ignore_file_path(const std::filesystem::path& root);
+
+// The patterns of <root>/.kestlignore as a matcher; none when the file is missing or cannot be
+// read. Anything but a regular file (a FIFO would block the read) counts as unreadable.
+GitignoreMatcher ignore_matcher(const std::filesystem::path& root);
+// The same for the repository root open as the directory `root_fd`.
+GitignoreMatcher ignore_matcher_at(int root_fd);
 
 // Appends the trimmed pattern as a line of its own unless a line already equals it once trimmed
 // (then nothing is written). Creates the file when missing; the file is replaced atomically.

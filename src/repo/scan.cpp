@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "repo/gitignore.hpp"
+#include "repo/ignore.hpp"
 #include "repo/paths.hpp"
 #include "util/fd.hpp"
 #include "util/text.hpp"
@@ -340,30 +341,6 @@ class Walk {
   Found found_;              // every worker's files, appended once per worker
 };
 
-// The patterns of <root>/.kestlignore; none when it is missing or cannot be read. Anything but
-// a regular file (a FIFO would block the read) counts as unreadable.
-GitignoreMatcher read_ignore_patterns(int root_fd) {
-  const Fd fd(::openat(root_fd, ".kestlignore", O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  struct stat st {};
-  if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    return {};
-  }
-  std::string text;
-  std::array<char, 8192> chunk{};
-  for (;;) {
-    const ssize_t n = ::read(fd.get(), chunk.data(), chunk.size());
-    if (n == 0) {
-      return GitignoreMatcher::from_text(text);
-    }
-    if (n < 0 && errno != EINTR) {
-      return {};
-    }
-    if (n > 0) {
-      text.append(chunk.data(), static_cast<std::size_t>(n));
-    }
-  }
-}
-
 // The ManagedFile values of the sorted entries, built in chunks shared by the workers.
 std::vector<ManagedFile> managed_files(const Found& found, const std::string& source_prefix,
                                        unsigned workers) {
@@ -405,7 +382,7 @@ Result<std::vector<ManagedFile>> scan_repository(const stdfs::path& root, unsign
   if (!root_fd.valid()) {
     return std::vector<ManagedFile>{};
   }
-  const GitignoreMatcher matcher = read_ignore_patterns(root_fd.get());
+  const GitignoreMatcher matcher = ignore_matcher_at(root_fd.get());
   Found found = Walk(root_fd.get(), matcher).run(workers);
   found.merge_runs();
   return managed_files(found, (base / "").native(), workers);

@@ -157,6 +157,16 @@ TEST_F(AddCommand, MovesTheFileIntoCommonLeavesAnAbsoluteLinkAndCommits) {
   EXPECT_EQ(log(), "kestl: add .bashrc to profile 'common'\n");
 }
 
+TEST_F(AddCommand, KestlignoreThatIsNotARegularFileFiltersNothing) {
+  // A FIFO would block a plain read for good.
+  home_.mkdir(home_.repo());
+  ASSERT_EQ(::mkfifo(home_.path(home_.repo() / ".kestlignore").c_str(), 0644), 0);
+  home_.write(".bashrc", "x\n");
+  const RunResult r = home_.kestl({"add", ".bashrc"}, {.timeout = std::chrono::seconds(5)});
+  ASSERT_EQ(r.status, 0) << r.err;
+  expect_linked(".bashrc", common(".bashrc"), "x\n");
+}
+
 TEST_F(AddCommand, QuietPrintsNeitherTableNorSummary) {
   home_.write(".bashrc", "x");
   const RunResult r = home_.kestl({"add", "--quiet", ".bashrc"});
