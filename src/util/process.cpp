@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "util/fd.hpp"
+#include "util/sigpipe_block.hpp"
 
 extern char** environ;
 
@@ -148,40 +149,6 @@ Result<pid_t> spawn(const Invocation& call, SpawnSetup& setup) {
   }
   return pid;
 }
-
-// Blocks SIGPIPE in the calling thread while this object lives, so a write to a pipe
-// the child has closed fails with EPIPE instead of killing us. A SIGPIPE raised by
-// such a write is directed at the writing thread, stays pending while blocked and is
-// taken off the queue before the old mask comes back. Changing the process-wide
-// disposition instead would race with other threads and with children they start.
-class SigpipeBlock {
- public:
-  SigpipeBlock() {
-    sigemptyset(&pipe_only_);
-    sigaddset(&pipe_only_, SIGPIPE);
-    sigset_t pending;
-    sigemptyset(&pending);
-    ::sigpending(&pending);
-    // A SIGPIPE that was already pending is not ours to swallow.
-    was_pending_ = sigismember(&pending, SIGPIPE) == 1;
-    ::pthread_sigmask(SIG_BLOCK, &pipe_only_, &old_mask_);
-  }
-  SigpipeBlock(const SigpipeBlock&) = delete;
-  SigpipeBlock& operator=(const SigpipeBlock&) = delete;
-  ~SigpipeBlock() {
-    if (!was_pending_) {
-      const timespec zero{};
-      while (::sigtimedwait(&pipe_only_, nullptr, &zero) == SIGPIPE) {
-      }
-    }
-    ::pthread_sigmask(SIG_SETMASK, &old_mask_, nullptr);
-  }
-
- private:
-  sigset_t pipe_only_{};
-  sigset_t old_mask_{};
-  bool was_pending_ = false;
-};
 
 // Feeds `input` to the child's standard input and reads its two output pipes until
 // both reach end of file. Everything goes through one poll() loop, so a child that

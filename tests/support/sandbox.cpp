@@ -24,6 +24,7 @@
 
 #include "support/pty.hpp"
 #include "util/fd.hpp"
+#include "util/sigpipe_block.hpp"
 
 #ifndef KESTL_BINARY
 #error "KESTL_BINARY must name the kestl executable"
@@ -85,30 +86,6 @@ std::optional<std::string> resolve(const std::string& program, const std::string
   }
   return std::nullopt;
 }
-
-// Blocks SIGPIPE in this thread while we feed a child's standard input, and takes a
-// SIGPIPE raised by that off the queue afterwards: a child that stops reading must
-// not kill the test binary, and the test binary's own signal setup stays untouched.
-class SigpipeBlock {
- public:
-  SigpipeBlock() {
-    sigemptyset(&pipe_only_);
-    sigaddset(&pipe_only_, SIGPIPE);
-    ::pthread_sigmask(SIG_BLOCK, &pipe_only_, &old_mask_);
-  }
-  SigpipeBlock(const SigpipeBlock&) = delete;
-  SigpipeBlock& operator=(const SigpipeBlock&) = delete;
-  ~SigpipeBlock() {
-    const timespec zero{};
-    while (::sigtimedwait(&pipe_only_, nullptr, &zero) == SIGPIPE) {
-    }
-    ::pthread_sigmask(SIG_SETMASK, &old_mask_, nullptr);
-  }
-
- private:
-  sigset_t pipe_only_{};
-  sigset_t old_mask_{};
-};
 
 // Sent by a child that failed before exec.
 struct StartFailure {
