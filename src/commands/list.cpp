@@ -15,6 +15,7 @@
 #include "commands/handlers.hpp"
 #include "commands/support/each_rel.hpp"
 #include "link/primitives.hpp"
+#include "repo/json_document.hpp"
 #include "repo/paths.hpp"
 #include "repo/profile_store.hpp"
 #include "repo/scan.hpp"
@@ -232,13 +233,6 @@ Result<std::string> view_of(const repo::Repo& repo, const ListCommand& command, 
   return default_view(files);
 }
 
-// nlohmann's messages start with "[json.exception.<kind>.<id>] ", which says nothing to users.
-std::string json_problem(const Json::exception& e) {
-  const std::string_view what = e.what();
-  const std::size_t end = what.find("] ");
-  return std::string(end == std::string_view::npos ? what : what.substr(end + 2));
-}
-
 Result<void> export_files(const Files& files, const std::string& target) {
   if (files.empty()) {
     ui::print_info("No managed files to export.");
@@ -255,7 +249,7 @@ Result<void> export_files(const Files& files, const std::string& target) {
     bytes = document.dump(2);
   } catch (const Json::exception& e) {
     // dump refuses paths that are not UTF-8.
-    return Error(json_problem(e)).wrap("Failed to serialize export");
+    return Error(repo::json::without_exception_id(e.what())).wrap("Failed to serialize export");
   }
   const stdfs::path path = repo::expand_path(target);
   KESTL_TRY(with_context(fs::create_directories(path.parent_path()),
@@ -289,7 +283,7 @@ Result<ExportFile> parse_export(const std::string& text) {
     // get<> refuses anything but an array of strings.
     return ExportFile{document["version"], document["files"].get<std::vector<std::string>>()};
   } catch (const Json::exception& e) {
-    return Error(json_problem(e));
+    return Error(repo::json::without_exception_id(e.what()));
   }
 }
 

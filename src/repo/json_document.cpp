@@ -223,16 +223,6 @@ class DocumentChecker {
   std::optional<std::string> problem_;
 };
 
-// nlohmann's messages start with "[json.exception.<kind>.<id>] ", which says nothing to users.
-std::string without_exception_id(std::string_view what) {
-  if (what.starts_with('[')) {
-    if (const std::size_t end = what.find("] "); end != std::string_view::npos) {
-      what.remove_prefix(end + 2);
-    }
-  }
-  return std::string(what);
-}
-
 Value from_json(const Json& json) {
   const Kind kind = kind_of(json.type());
   switch (kind) {
@@ -289,6 +279,15 @@ Json to_json(const Value& value) {
 }
 
 }  // namespace
+
+std::string without_exception_id(std::string_view what) {
+  if (what.starts_with('[')) {
+    if (const std::size_t end = what.find("] "); end != std::string_view::npos) {
+      what.remove_prefix(end + 2);
+    }
+  }
+  return std::string(what);
+}
 
 Value Value::null() {
   return Value{};

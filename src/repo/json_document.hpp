@@ -62,6 +62,10 @@ Result<Value> parse(std::string_view text, const Shape& shape);
 // when empty, raw UTF-8 and no final newline. Fails when a text is not UTF-8.
 Result<std::string> render(const Value& value);
 
+// A message of the JSON library without its "[json.exception.<kind>.<id>] " prefix, which says
+// nothing to users.
+std::string without_exception_id(std::string_view what);
+
 // <root>/.kestl/<name>. Creates the control directory on the way; a failure there is left for the
 // read or write of the file to report.
 std::filesystem::path control_file(const std::filesystem::path& root, std::string_view name);
