@@ -51,12 +51,6 @@ const json::Shape& groups_shape() {
   return document;
 }
 
-// Texts that name a place by themselves, whatever the current directory.
-bool anchored(std::string_view text) {
-  return text == "~" || text == "$HOME" || text.starts_with("~/") || text.starts_with("$HOME/") ||
-         text.starts_with('/');
-}
-
 stdfs::path groups_file(const stdfs::path& root) {
   return json::control_file(root, "groups.json");
 }
@@ -65,7 +59,7 @@ stdfs::path groups_file(const stdfs::path& root) {
 
 std::string normalize_member(const Repo& repo, std::string_view text) {
   const stdfs::path path =
-      anchored(text) ? resolve_user_path(text, repo.home) : normalize_path(std::string(text));
+      is_anchored(text) ? resolve_user_path(text, repo.home) : normalize_path(std::string(text));
   stdfs::path member;
   if (path.is_relative() || is_inside_home(path, repo.root)) {
     member = split_repository_path(repo.root, path);

@@ -264,6 +264,11 @@ std::optional<stdfs::path> current_dir_in_home(const stdfs::path& home) {
   return rest->empty() ? home : home / *rest;
 }
 
+bool is_anchored(std::string_view text) {
+  return text == "~" || text == "$HOME" || text.starts_with("~/") || text.starts_with("$HOME/") ||
+         text.starts_with('/');
+}
+
 stdfs::path resolve_user_path(std::string_view text, const stdfs::path& home) {
   if (auto anchored = anchored_path(text, home)) {
     return std::move(*anchored);
@@ -288,7 +293,7 @@ Result<std::vector<stdfs::path>> home_candidates(const stdfs::path& home, std::s
     return {};
   };
   KESTL_TRY(add(home_relative(resolve_user_path(text, home), home)));
-  if (!anchored_path(text, home)) {
+  if (!is_anchored(text)) {
     const stdfs::path typed{std::string(text)};
     if (const auto here = current_dir_in_home(home)) {
       KESTL_TRY(add(home_relative(*here / typed, home)));

@@ -49,6 +49,10 @@ struct RepositoryFile {
 // rebuilt under `home` when the two only meet once symbolic links are resolved; else nothing.
 std::optional<std::filesystem::path> current_dir_in_home(const std::filesystem::path& home);
 
+// Whether a typed path names a place by itself, whatever the current directory: "~", "$HOME",
+// "~/…", "$HOME/…" and absolute paths.
+bool is_anchored(std::string_view text);
+
 // A typed path as an absolute normalised path: "~", "$HOME" and "~/…" (any number of leading
 // "~/"), "$HOME/…" under HOME; absolute paths as they are; other texts under the current
 // directory when it lies in HOME and the text starts with "./" or "../" or names something

@@ -105,18 +105,11 @@ std::string without_storage_prefix(const std::string& typed) {
   return rest.native();
 }
 
-// Whether resolve_user_path reads the text from the current directory rather than from HOME or
-// the file-system root.
-bool is_relative_text(std::string_view text) {
-  return text != "~" && text != "$HOME" && !text.starts_with('/') && !text.starts_with("~/") &&
-         !text.starts_with("$HOME/");
-}
-
 // The HOME-relative paths a typed text may mean, best first and without repeats; readings
 // outside HOME are left out.
 std::vector<stdfs::path> home_readings(const repo::Repo& repo, const std::string& text) {
   std::vector<stdfs::path> absolute{repo::resolve_user_path(text, repo.home)};
-  if (is_relative_text(text)) {
+  if (!repo::is_anchored(text)) {
     if (const auto cwd = repo::current_dir_in_home(repo.home)) {
       absolute.push_back(repo::normalize_path(*cwd / text));
     }
