@@ -40,11 +40,9 @@ Result<std::string> choose_storage(const repo::Repo& repo,
   }
   KESTL_TRY(repo::validate_profile_name(*profile));
   std::string name = repo::storage_name(*profile);
-  if (name != "common" && name != "default") {
+  if (repo::is_profile_storage(name)) {
     KESTL_TRY_ASSIGN(const repo::Profiles store, repo::load_profiles(repo.root));
-    if (!store.profiles.contains(name)) {
-      return Error("Profile '" + name + "' not found.");
-    }
+    KESTL_TRY(repo::require_profile(store, name));
   }
   return name;
 }

@@ -149,6 +149,17 @@ Result<void> save_profiles(const stdfs::path& root, const Profiles& profiles) {
   return with_context(fs::write_atomic(path, bytes), "Failed to write profiles file");
 }
 
+bool is_profile_storage(std::string_view storage) {
+  return storage != "common" && storage != "default";
+}
+
+Result<void> require_profile(const Profiles& profiles, std::string_view name) {
+  if (!profiles.profiles.contains(std::string(name))) {
+    return Error("Profile '" + std::string(name) + "' not found.");
+  }
+  return {};
+}
+
 Result<void> validate_profile_name(std::string_view name) {
   // The no-profile spellings are checked as "common", which passes.
   const std::string checked = storage_name(name);

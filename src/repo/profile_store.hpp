@@ -46,6 +46,13 @@ Result<void> validate_profile_name(std::string_view name);
 // "no_profile" with "'{name}' is a reserved name and cannot be used for a profile."
 Result<void> check_new_profile_name(std::string_view name);
 
+// Whether a storage name stands for a profile of the store, rather than the shared storage
+// ("common") or the repository root ("default").
+bool is_profile_storage(std::string_view storage);
+
+// Fails with "Profile '{name}' not found." unless `name` is a profile of the store.
+Result<void> require_profile(const Profiles& profiles, std::string_view name);
+
 // The storage directory of a profile name: the root for "default", <root>/common for "common" and
 // its no-profile spellings, else <root>/profiles/<name>. Creates nothing.
 inline std::filesystem::path profile_storage_root(const std::filesystem::path& root,

@@ -326,11 +326,9 @@ Result<TargetResolution> resolve_target(const Repo& repo, std::optional<std::str
   if (profile) {
     KESTL_TRY(validate_profile_name(*profile));
     std::string name = storage_name(*profile);
-    if (name != "default" && name != "common") {
+    if (is_profile_storage(name)) {
       KESTL_TRY_ASSIGN(const Profiles* store, state.profiles());
-      if (!store->profiles.contains(name)) {
-        return Error("Profile '" + name + "' not found.");
-      }
+      KESTL_TRY(require_profile(*store, name));
     }
     scope = std::move(name);
   }

@@ -34,7 +34,7 @@ Result<void> run_del(const repo::Repo& repo, const ProfileCommand::Del& command)
   const std::string& name = command.name;
   KESTL_TRY(repo::check_new_profile_name(name));
   KESTL_TRY_ASSIGN(repo::Profiles profiles, repo::load_profiles(repo.root));
-  KESTL_TRY(require_profile(profiles, name));
+  KESTL_TRY(repo::require_profile(profiles, name));
   profiles.profiles.erase(name);
   const stdfs::path dir = repo::profile_storage_root(repo.root, name);
   const bool has_dir = fs::exists(dir);

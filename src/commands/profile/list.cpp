@@ -67,7 +67,7 @@ std::string entry(const repo::Repo& repo, const repo::Profiles& profiles, const 
 Result<std::vector<std::string>> listed_names(const repo::Profiles& profiles,
                                               const std::optional<std::string>& name) {
   if (name) {
-    KESTL_TRY(require_profile(profiles, *name));
+    KESTL_TRY(repo::require_profile(profiles, *name));
     return std::vector<std::string>{*name};
   }
   std::vector<std::string> names;

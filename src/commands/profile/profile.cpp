@@ -12,13 +12,6 @@ namespace kestl::commands {
 
 namespace profile {
 
-Result<void> require_profile(const repo::Profiles& profiles, std::string_view name) {
-  if (!profiles.profiles.contains(std::string(name))) {
-    return Error("Profile '" + std::string(name) + "' not found.");
-  }
-  return {};
-}
-
 Result<void> relink_home(const repo::Repo& repo) {
   return apply_links(repo, ApplyOptions{});
 }

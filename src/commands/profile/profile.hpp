@@ -21,9 +21,6 @@ Result<void> run_unset(const repo::Repo& repo, const ProfileCommand::Unset& comm
 Result<void> run_current(const repo::Repo& repo, const ProfileCommand::Current& command);
 Result<void> run_migrate(const repo::Repo& repo, const ProfileCommand::Migrate& command);
 
-// Fails with "Profile '{name}' not found." unless `name` is a key of the store's map.
-Result<void> require_profile(const repo::Profiles& profiles, std::string_view name);
-
 // Relinks HOME after a profile change: apply with every option off, printing its table and
 // summary.
 Result<void> relink_home(const repo::Repo& repo);

@@ -75,7 +75,7 @@ Result<void> run_rename(const repo::Repo& repo, const ProfileCommand::Rename& co
     return {};
   }
   KESTL_TRY_ASSIGN(repo::Profiles profiles, repo::load_profiles(repo.root));
-  KESTL_TRY(require_profile(profiles, from));
+  KESTL_TRY(repo::require_profile(profiles, from));
   if (profiles.profiles.contains(to)) {
     return Error("Profile '" + to + "' already exists.");
   }

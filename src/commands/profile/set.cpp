@@ -11,7 +11,7 @@ Result<void> run_set(const repo::Repo& repo, const ProfileCommand::Set& command)
   const std::string& name = command.name;
   KESTL_TRY(repo::check_new_profile_name(name));
   KESTL_TRY_ASSIGN(repo::Profiles profiles, repo::load_profiles(repo.root));
-  KESTL_TRY(require_profile(profiles, name));
+  KESTL_TRY(repo::require_profile(profiles, name));
   profiles.active = name;
   return save_and_relink(
       repo, profiles,

@@ -34,7 +34,7 @@ struct Storage {
 
   // The legacy storage is the repository root itself, beside the repository's own entries.
   bool is_root() const { return name == "default"; }
-  bool is_profile() const { return name != "common" && !is_root(); }
+  bool is_profile() const { return repo::is_profile_storage(name); }
 };
 
 struct Ends {
@@ -225,10 +225,7 @@ Result<void> remove_emptied(const repo::Repo& repo, const Storage& from) {
 
 // FROM and TO must be known unless they name the shared or the legacy storage.
 Result<void> require_known(const repo::Profiles& profiles, const std::string& name) {
-  if (name == "common" || name == "default") {
-    return {};
-  }
-  return require_profile(profiles, name);
+  return repo::is_profile_storage(name) ? repo::require_profile(profiles, name) : Result<void>();
 }
 
 }  // namespace
