@@ -335,27 +335,19 @@ Result<void> import_entry(const repo::Repo& repo, const SourceMap& sources,
     ++counts.not_found;
     return {};
   }
-  const stdfs::path home_path = repo.home / rel;
-  KESTL_TRY(
-      with_context(fs::create_directories(home_path.parent_path()),
-                   "Failed to create directory: " + link::display_path(home_path.parent_path())));
-  const std::string shown = link::display_path(home_path);
-  KESTL_TRY_ASSIGN(const fs::FileKind kind,
-                   with_context(fs::kind_of(home_path), "Failed to read metadata of " + shown));
-  if (kind == fs::FileKind::symlink) {
-    if (link::link_points_to(home_path, found->second)) {
+  KESTL_TRY_ASSIGN(const link::PlacedLink placed, link::place_link(repo.home / rel, found->second));
+  switch (placed) {
+    case link::PlacedLink::created:
+      ++counts.created;
+      break;
+    case link::PlacedLink::already_correct:
       ++counts.skipped;
-      return {};
-    }
-    KESTL_TRY(with_context(link::remove_path(home_path), "Failed to remove symlink: " + shown));
-  } else if (kind != fs::FileKind::missing) {
-    warn(entry, "already exists in HOME and is not a symlink");
-    ++counts.skipped;
-    return {};
+      break;
+    case link::PlacedLink::occupied:
+      warn(entry, "already exists in HOME and is not a symlink");
+      ++counts.skipped;
+      break;
   }
-  KESTL_TRY(with_context(link::create_symlink(found->second, home_path),
-                         "Failed to create symlink: " + shown));
-  ++counts.created;
   return {};
 }
 

@@ -374,6 +374,25 @@ Result<void> create_symlink(const stdfs::path& source, const stdfs::path& link) 
   return {};
 }
 
+Result<PlacedLink> place_link(const stdfs::path& link, const stdfs::path& source) {
+  const stdfs::path parent = link.parent_path();
+  KESTL_TRY(with_context(fs::create_directories(parent),
+                         "Failed to create directory: " + display_path(parent)));
+  const std::string shown = display_path(link);
+  KESTL_TRY_ASSIGN(const fs::FileKind kind,
+                   with_context(fs::kind_of(link), "Failed to read metadata of " + shown));
+  if (kind == fs::FileKind::symlink) {
+    if (link_points_to(link, source)) {
+      return PlacedLink::already_correct;
+    }
+    KESTL_TRY(with_context(remove_path(link), "Failed to remove symlink: " + shown));
+  } else if (kind != fs::FileKind::missing) {
+    return PlacedLink::occupied;
+  }
+  KESTL_TRY(with_context(link::create_symlink(source, link), "Failed to create symlink: " + shown));
+  return PlacedLink::created;
+}
+
 Result<void> remove_path(const stdfs::path& path) {
   KESTL_TRY_ASSIGN(const fs::FileKind kind, fs::kind_of(path));
   switch (kind) {

@@ -61,6 +61,17 @@ std::string_view to_string(LinkState state);
 // Creates the symbolic link `link` whose content is `source`.
 Result<void> create_symlink(const std::filesystem::path& source, const std::filesystem::path& link);
 
+// What place_link found at the link's path.
+enum class PlacedLink { created, already_correct, occupied };
+
+// Makes `link` a symbolic link to `source` after creating its missing parents: a link that
+// points elsewhere is replaced, one that already leads to `source` (link_points_to) is kept, and
+// anything else there stays untouched (occupied). Errors name the path: "Failed to create
+// directory: {dir}", "Failed to read metadata of {link}", "Failed to remove symlink: {link}" or
+// "Failed to create symlink: {link}", over the OS error.
+Result<PlacedLink> place_link(const std::filesystem::path& link,
+                              const std::filesystem::path& source);
+
 // Unlinks a file or symbolic link, removes a directory with everything in it (never following
 // links inside), and leaves other kinds alone. A missing path is an error.
 Result<void> remove_path(const std::filesystem::path& path);

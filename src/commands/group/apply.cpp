@@ -36,20 +36,16 @@ Result<void> apply_member(const repo::Repo& repo, std::optional<std::string_view
     ++tally.skipped;
     return {};
   }
-  KESTL_TRY_ASSIGN(const fs::FileKind kind, fs::kind_of(home_path));
-  if (kind == fs::FileKind::symlink) {
-    if (link::link_points_to(home_path, source)) {
-      ++tally.up_to_date;
-      return {};
-    }
-    KESTL_TRY(link::remove_path(home_path));
-  } else if (kind != fs::FileKind::missing) {
+  KESTL_TRY_ASSIGN(const link::PlacedLink placed, link::place_link(home_path, source));
+  if (placed == link::PlacedLink::already_correct) {
+    ++tally.up_to_date;
+    return {};
+  }
+  if (placed == link::PlacedLink::occupied) {
     report_skipped(member, "not a symlink, use --force?");
     ++tally.skipped;
     return {};
   }
-  KESTL_TRY(fs::create_directories(home_path.parent_path()));
-  KESTL_TRY(link::create_symlink(source, home_path));
   report_done("Linked:", member);
   ++tally.linked;
   return {};
