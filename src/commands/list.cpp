@@ -13,7 +13,6 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/handlers.hpp"
-#include "commands/support/each_rel.hpp"
 #include "link/primitives.hpp"
 #include "repo/json_document.hpp"
 #include "repo/paths.hpp"
@@ -60,13 +59,13 @@ Result<Files> chosen_files(const stdfs::path& root, const repo::Profiles& store,
     }
     return chosen;
   }
-  KESTL_TRY(
-      for_each_rel(root, store.active, scan, [&](const std::string&, const ManagedFile* effective) {
-        if (effective != nullptr) {
-          chosen.push_back(effective);
-        }
-        return Result<void>();
-      }));
+  KESTL_TRY(repo::for_each_rel(root, store.active, scan,
+                               [&](const std::string&, const ManagedFile* effective) {
+                                 if (effective != nullptr) {
+                                   chosen.push_back(effective);
+                                 }
+                                 return Result<void>();
+                               }));
   return chosen;
 }
 

@@ -9,11 +9,11 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/handlers.hpp"
-#include "commands/support/each_rel.hpp"
 #include "link/primitives.hpp"
 #include "repo/paths.hpp"
 #include "repo/profile_store.hpp"
 #include "repo/scan.hpp"
+#include "repo/targets.hpp"
 #include "ui/pager.hpp"
 #include "ui/paint.hpp"
 #include "ui/print.hpp"
@@ -198,13 +198,13 @@ Result<void> run_status(const repo::Repo& repo, const StatusCommand& command) {
       }
     }
   } else {
-    KESTL_TRY(for_each_rel(repo.root, store.active, files,
-                           [&](const std::string&, const repo::ManagedFile* effective) {
-                             if (effective) {
-                               add_row(*effective, effective->source);
-                             }
-                             return Result<void>();
-                           }));
+    KESTL_TRY(repo::for_each_rel(repo.root, store.active, files,
+                                 [&](const std::string&, const repo::ManagedFile* effective) {
+                                   if (effective) {
+                                     add_row(*effective, effective->source);
+                                   }
+                                   return Result<void>();
+                                 }));
   }
   if (rows.empty()) {
     ui::print_info(scope ? "No managed files for the specified profile."

@@ -439,16 +439,14 @@ std::vector<ManagedFile> effective_variants(const stdfs::path& root,
                                             const std::vector<ManagedFile>& files) {
   std::vector<ManagedFile> kept;
   kept.reserve(files.size());
-  VariantPicker picker(root, active);
-  // Variants of one rel sit side by side in scan order.
-  for (auto group = files.begin(); group != files.end();) {
-    const auto group_end = std::find_if(
-        group, files.end(), [&](const ManagedFile& file) { return file.rel != group->rel; });
-    if (const ManagedFile* pick = picker.pick({group, group_end})) {
-      kept.push_back(*pick);
-    }
-    group = group_end;
-  }
+  // The visitor never fails.
+  static_cast<void>(
+      for_each_rel(root, active, files, [&](const std::string&, const ManagedFile* effective) {
+        if (effective != nullptr) {
+          kept.push_back(*effective);
+        }
+        return Result<void>();
+      }));
   return kept;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -101,6 +102,24 @@ class VariantPicker {
   std::vector<std::string> dirs_;  // source_dirs, in their order
   std::unordered_set<std::string> missing_dirs_;
 };
+
+// Calls visit(rel, effective) once per HOME-relative path of `files` (a scan, ordered by rel), in
+// that order, right after choosing the path's variant: `effective` points to the file whose source
+// is source_for(root, active, rel), or is null when none of the path's files is. Makes no copies,
+// so large scans need no second list. Returns the first error `visit` returns.
+template <class Visit>
+Result<void> for_each_rel(const std::filesystem::path& root, std::optional<std::string_view> active,
+                          const std::vector<ManagedFile>& files, Visit&& visit) {
+  VariantPicker picker(root, active);
+  for (auto first = files.begin(); first != files.end();) {
+    const std::string& rel = first->rel;
+    const auto last =
+        std::find_if(first, files.end(), [&](const ManagedFile& file) { return file.rel != rel; });
+    KESTL_TRY(visit(rel, picker.pick({first, last})));
+    first = last;
+  }
+  return {};
+}
 
 // Of `files` (in scan order), for each rel only the variant source_for picks under `active`;
 // a rel whose pick is none of them is left out. Keeps the order.

@@ -7,11 +7,11 @@
 #include <system_error>
 #include <vector>
 
-#include "commands/support/each_rel.hpp"
 #include "link/primitives.hpp"
 #include "repo/paths.hpp"
 #include "repo/profile_store.hpp"
 #include "repo/scan.hpp"
+#include "repo/targets.hpp"
 #include "ui/print.hpp"
 #include "ui/summary.hpp"
 #include "ui/table.hpp"
@@ -178,11 +178,11 @@ Result<void> apply_links(const repo::Repo& repo, const ApplyOptions& options) {
   KESTL_TRY_ASSIGN(const std::vector<repo::ManagedFile> files, repo::scan_repository(repo.root));
   KESTL_TRY_ASSIGN(const repo::Profiles store, repo::load_profiles(repo.root));
   Applier applier(repo, options);
-  KESTL_TRY(for_each_rel(repo.root, store.active, files,
-                         [&](const std::string& rel, const repo::ManagedFile* effective) {
-                           return effective ? applier.link_effective(rel, effective->source)
-                                            : applier.unlink_stale(rel);
-                         }));
+  KESTL_TRY(repo::for_each_rel(repo.root, store.active, files,
+                               [&](const std::string& rel, const repo::ManagedFile* effective) {
+                                 return effective ? applier.link_effective(rel, effective->source)
+                                                  : applier.unlink_stale(rel);
+                               }));
   return applier.report();
 }
 
