@@ -34,6 +34,17 @@ using test::Sandbox;
 
 const char* const k_title = "Select a file\n-------------\n";
 
+// `picked` is the path `expected` when `ok`, else the error whose message is `expected`.
+void expect_pick(const Result<std::string>& picked, bool ok, const std::string& expected) {
+  if (ok) {
+    ASSERT_TRUE(picked.has_value()) << picked.error().message();
+    EXPECT_EQ(*picked, expected);
+  } else {
+    ASSERT_FALSE(picked.has_value());
+    EXPECT_EQ(picked.error().message(), expected);
+  }
+}
+
 // A HOME with a repository at ~/.dotfiles, for calling pick_file in this process.
 struct Home {
   TempDir dir;
@@ -136,13 +147,7 @@ TEST(PickFile, TargetInManagedModeNamesAManagedFileOrDirectory) {
     SCOPED_TRACE(c.target + " in ~/" + c.cwd);
     const ScopedCwd cwd(h.home / c.cwd);
     const auto picked = pick_file(h.repo, c.target, k_title, false);
-    if (c.ok) {
-      ASSERT_TRUE(picked.has_value()) << picked.error().message();
-      EXPECT_EQ(*picked, c.expected);
-    } else {
-      ASSERT_FALSE(picked.has_value());
-      EXPECT_EQ(picked.error().message(), c.expected);
-    }
+    expect_pick(picked, c.ok, c.expected);
   }
 }
 
@@ -170,13 +175,7 @@ TEST(PickFile, TargetInAnyFileModeMustExistAnywhere) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.target);
     const auto picked = pick_file(h.repo, c.target, "Add file\n--------\n", true);
-    if (c.ok) {
-      ASSERT_TRUE(picked.has_value()) << picked.error().message();
-      EXPECT_EQ(*picked, c.expected);
-    } else {
-      ASSERT_FALSE(picked.has_value());
-      EXPECT_EQ(picked.error().message(), c.expected);
-    }
+    expect_pick(picked, c.ok, c.expected);
   }
 }
 
