@@ -23,6 +23,7 @@
 #include "ui/summary.hpp"
 #include "ui/table.hpp"
 #include "util/fs.hpp"
+#include "util/text.hpp"
 
 namespace kestl::commands {
 namespace {
@@ -99,7 +100,7 @@ class Adder {
   // be moved into itself.
   Result<PathToAdd> examine(std::string_view text) {
     PathToAdd target{repo::resolve_user_path(text, repo_.home), {}, false};
-    const std::string shown = link::display_path(target.path);
+    const std::string shown = text::display_path(target.path);
     std::error_code ec;
     const stdfs::file_type type = stdfs::status(target.path, ec).type();
     if (ec) {
@@ -166,7 +167,7 @@ class Adder {
     if (is_ignored(matcher_, rel) || (linked && !command_.nolink)) {
       return std::nullopt;
     }
-    const std::string shown_rel = link::display_path(rel);
+    const std::string shown_rel = text::display_path(rel);
     ui::ActionRow row{"", storage_ + "/" + shown_rel};
     if (linked) {
       if (command_.dry_run) {
@@ -214,14 +215,14 @@ class Adder {
                                  bool replacing_with_link) {
     const stdfs::path real_dest = real_location(dest);
     if (!repo::is_inside_home(real_dest, real_root())) {
-      return Error("Cannot store " + link::display_path(home_path) + ": " +
-                   link::display_path(dest) + " leads out of the repository");
+      return Error("Cannot store " + text::display_path(home_path) + ": " +
+                   text::display_path(dest) + " leads out of the repository");
     }
     if (replacing_with_link) {
       const auto pointed = fs::canonical_path(home_path);
       if (pointed && repo::is_inside_home(*pointed, real_dest)) {
-        return Error("Cannot replace " + link::display_path(dest) + ": " +
-                     link::display_path(home_path) + " links into it");
+        return Error("Cannot replace " + text::display_path(dest) + ": " +
+                     text::display_path(home_path) + " links into it");
       }
     }
     return {};
@@ -252,7 +253,7 @@ class Adder {
       }
     }
     if (ec) {
-      return Error(ec.message()).wrap("Failed to read directory " + link::display_path(dir));
+      return Error(ec.message()).wrap("Failed to read directory " + text::display_path(dir));
     }
     std::sort(files.begin(), files.end(), repo::path_less);
     return files;
@@ -303,7 +304,7 @@ Result<void> run_add(const repo::Repo& repo, const AddCommand& command) {
   if (adder.count() > 0 && !command.dry_run && !command.nolink) {
     KESTL_TRY(apply_links(repo, ApplyOptions{.quiet = true}));
   }
-  const std::string label = texts.size() == 1 ? link::display_path(texts.front())
+  const std::string label = texts.size() == 1 ? text::display_path(texts.front())
                                               : std::to_string(texts.size()) + " targets";
   git::auto_commit_unless_dry_run(repo, "add " + label + " to profile '" + adder.storage() + "'",
                                   command.dry_run);

@@ -8,6 +8,7 @@
 #include "link/primitives.hpp"
 #include "ui/paint.hpp"
 #include "ui/print.hpp"
+#include "util/text.hpp"
 
 namespace kestl::commands {
 namespace {
@@ -19,7 +20,7 @@ std::string report(const std::vector<stdfs::path>& recorded, bool dry_run) {
       dry_run ? ui::style("Would remove:", ui::k_cyan) : ui::style("Removed:", ui::k_green);
   std::string out;
   for (const stdfs::path& dir : recorded) {
-    out += "  " + label + " " + link::display_path(dir) + "\n";
+    out += "  " + label + " " + text::display_path(dir) + "\n";
   }
   const std::string count = std::to_string(recorded.size());
   if (recorded.empty()) {

@@ -24,6 +24,7 @@
 #include "ui/print.hpp"
 #include "ui/table.hpp"
 #include "util/fs.hpp"
+#include "util/text.hpp"
 
 namespace kestl::commands {
 namespace {
@@ -38,11 +39,11 @@ constexpr int k_export_version = 1;
 
 // A storage as the listings name it: the shared one is "no profile".
 std::string profile_display(const std::string& profile) {
-  return profile == "common" ? "no profile" : link::display_path(profile);
+  return profile == "common" ? "no profile" : text::display_path(profile);
 }
 
 std::string home_text(const std::string& rel) {
-  return "~/" + link::display_path(rel);
+  return "~/" + text::display_path(rel);
 }
 
 // The files to show or export: those stored in `scope` when given, else the variant of each
@@ -121,7 +122,7 @@ std::string source_view(const repo::Repo& repo, const Files& files) {
     const auto in_home = repo::home_relative(file->source, repo.home);
     rows.push_back({profile_display(file->profile), in_home && !in_home->empty()
                                                         ? home_text(in_home->native())
-                                                        : link::display_path(file->source)});
+                                                        : text::display_path(file->source)});
   }
   return render_table("PATH", "", rows);
 }
@@ -132,7 +133,7 @@ Result<std::string> type_and_size(const std::string& source) {
   struct stat st {};
   if (::stat(source.c_str(), &st) != 0) {
     return Error::from_errno(errno).wrap("Failed to read metadata of " +
-                                         link::display_path(source));
+                                         text::display_path(source));
   }
   const bool is_dir = S_ISDIR(st.st_mode);
   const std::uint64_t size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
@@ -188,7 +189,7 @@ void render_level(const std::vector<Components>& paths, std::size_t first, std::
     const bool is_last = end == last;
     out += prefix;
     out += is_last ? "└── " : "├── ";
-    out += link::display_path(std::string(name));
+    out += text::display_path(std::string(name));
     out += '\n';
     // The node's own path, if it is one, comes before its descendants.
     std::size_t children = first;
@@ -255,7 +256,7 @@ Result<void> export_files(const Files& files, const std::string& target) {
                          "Failed to create export directory"));
   KESTL_TRY(with_context(fs::write_atomic(path, bytes), "Failed to write export file"));
   ui::write_out("Exported " + std::to_string(files.size()) + " file(s) to " +
-                link::display_path(path) + "\n");
+                text::display_path(path) + "\n");
   return {};
 }
 

@@ -15,6 +15,7 @@
 #include "ui/summary.hpp"
 #include "ui/table.hpp"
 #include "util/fs.hpp"
+#include "util/text.hpp"
 
 namespace kestl::commands {
 namespace {
@@ -71,10 +72,10 @@ Result<stdfs::path> destination_rel(const repo::Repo& repo, const stdfs::path& o
   const auto rel = repo::home_relative(home_path, repo.home);
   if (!rel || rel->empty()) {
     return Error("Destination must be inside your HOME directory.\nHOME: " +
-                 link::display_path(repo.home) + "\nDEST: " + link::display_path(home_path));
+                 text::display_path(repo.home) + "\nDEST: " + text::display_path(home_path));
   }
   if (repo::is_inside_home(home_path, repo.root)) {
-    return Error("Cannot move to a path inside the repository: " + link::display_path(home_path));
+    return Error("Cannot move to a path inside the repository: " + text::display_path(home_path));
   }
   return *rel;
 }
@@ -83,19 +84,19 @@ Result<stdfs::path> destination_rel(const repo::Repo& repo, const stdfs::path& o
 Result<Move> plan_move(const repo::Repo& repo, repo::ManagedFile file, const std::string& dest) {
   KESTL_TRY_ASSIGN(stdfs::path new_rel, destination_rel(repo, file.rel, dest));
   if (new_rel == file.rel) {
-    return Error("Source and destination are the same: " + link::display_path(new_rel));
+    return Error("Source and destination are the same: " + text::display_path(new_rel));
   }
   stdfs::path storage = storage_of(file);
   stdfs::path new_source = storage / new_rel;
   KESTL_TRY_ASSIGN(const fs::FileKind in_repo, fs::kind_of(new_source));
   if (in_repo != fs::FileKind::missing) {
-    return Error("Destination already exists in repo: " + link::display_path(new_source));
+    return Error("Destination already exists in repo: " + text::display_path(new_source));
   }
   stdfs::path new_home = repo.home / new_rel;
   KESTL_TRY_ASSIGN(const fs::FileKind in_home, fs::kind_of(new_home));
   if (in_home != fs::FileKind::missing && !link::link_points_exactly_to(new_home, new_source)) {
     return Error("Destination already exists in HOME and is not managed by Kestl: " +
-                 link::display_path(new_home));
+                 text::display_path(new_home));
   }
   stdfs::path old_home = repo.home / file.rel;
   return Move{std::move(file),       std::move(storage),  std::move(new_rel),
@@ -121,15 +122,15 @@ Result<void> move_source(const Move& move) {
 // the source is moved back under its old link.
 Result<void> carry_out(const repo::Repo& repo, const Move& move) {
   const bool was_linked = link::link_points_exactly_to(move.old_home, move.file.source);
-  const std::string new_source = link::display_path(move.new_source);
+  const std::string new_source = text::display_path(move.new_source);
   if (auto moved = move_source(move); !moved) {
     link::prune_empty_parents(move.storage, move.new_rel);
-    return std::move(moved).error().wrap("Failed to move " + link::display_path(move.file.source) +
+    return std::move(moved).error().wrap("Failed to move " + text::display_path(move.file.source) +
                                          " to " + new_source);
   }
   if (was_linked) {
     if (auto linked = link_new_home(move); !linked) {
-      const std::string context = "Failed to link " + link::display_path(move.new_home);
+      const std::string context = "Failed to link " + text::display_path(move.new_home);
       if (!link::move_file(move.new_source, move.file.source)) {
         return std::move(linked).error().wrap(context + "; the file is now stored at " +
                                               new_source);
@@ -138,7 +139,7 @@ Result<void> carry_out(const repo::Repo& repo, const Move& move) {
       return std::move(linked).error().wrap(context);
     }
     KESTL_TRY(with_context(link::remove_path(move.old_home),
-                           "Failed to remove the old link " + link::display_path(move.old_home)));
+                           "Failed to remove the old link " + text::display_path(move.old_home)));
   }
   link::prune_empty_parents(move.storage, move.file.rel);
   return apply_links(repo, ApplyOptions{.quiet = true});
@@ -155,8 +156,8 @@ Result<void> run_mv(const repo::Repo& repo, const MvCommand& command) {
     KESTL_TRY_ASSIGN(dest, ui::ask_non_blank_text("New (path | name)"));
   }
   KESTL_TRY_ASSIGN(const Move move, plan_move(repo, std::move(file), dest));
-  const std::string from = link::display_path(move.file.rel);
-  const std::string to = link::display_path(move.new_rel);
+  const std::string from = text::display_path(move.file.rel);
+  const std::string to = text::display_path(move.new_rel);
   if (!command.dry_run) {
     KESTL_TRY(carry_out(repo, move));
   }

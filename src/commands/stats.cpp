@@ -16,6 +16,7 @@
 #include "ui/format.hpp"
 #include "ui/paint.hpp"
 #include "ui/print.hpp"
+#include "util/text.hpp"
 
 namespace kestl::commands {
 namespace {
@@ -64,7 +65,7 @@ std::string top_extensions(const std::map<std::string, std::size_t>& counts) {
   ranked.resize(std::min(ranked.size(), k_shown_extensions));
   std::string out;
   for (const auto& [extension, count] : ranked) {
-    out += (out.empty() ? "." : ", .") + link::display_path(extension) + " (" +
+    out += (out.empty() ? "." : ", .") + text::display_path(extension) + " (" +
            std::to_string(count) + ")";
   }
   return out;
@@ -95,7 +96,7 @@ Result<void> run_stats(const repo::Repo& repo, const StatsCommand&) {
   std::string out = line("Managed files:", std::to_string(files.size())) +
                     line("Total size:", ui::format_size(total));
   if (largest) {
-    out += line("Largest:", link::display_path(largest->file->rel) + " (" +
+    out += line("Largest:", text::display_path(largest->file->rel) + " (" +
                                 ui::format_size(largest->size) + ")");
   }
   if (!extensions.empty()) {

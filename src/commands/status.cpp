@@ -18,6 +18,7 @@
 #include "ui/paint.hpp"
 #include "ui/print.hpp"
 #include "util/fs.hpp"
+#include "util/text.hpp"
 
 namespace kestl::commands {
 namespace {
@@ -30,8 +31,8 @@ struct StatusRow {
   const repo::ManagedFile* file;
   LinkState status;
 
-  std::string profile() const { return link::display_path(file->profile); }
-  std::string filepath() const { return "~/" + link::display_path(file->rel); }
+  std::string profile() const { return text::display_path(file->profile); }
+  std::string filepath() const { return "~/" + text::display_path(file->rel); }
 };
 
 // How a state shows in the views: its label, symbol slot and colour.

@@ -8,6 +8,7 @@
 #include "ui/print.hpp"
 #include "ui/summary.hpp"
 #include "util/fs.hpp"
+#include "util/text.hpp"
 
 namespace kestl::link {
 namespace {
@@ -18,7 +19,7 @@ namespace stdfs = std::filesystem;
 ExecutionResult plan_all(const std::vector<repo::ManagedFile>& files, const std::string& label) {
   ExecutionResult result;
   for (const repo::ManagedFile& file : files) {
-    result.rows.push_back({label, display_path(file.rel)});
+    result.rows.push_back({label, text::display_path(file.rel)});
     ++result.count;
   }
   return result;
@@ -46,7 +47,7 @@ Result<ExecutionResult> run_on_sources(const repo::Repo& repo,
     }
     KESTL_TRY(act(link_item(repo.home, file)));
     prune_source_parents(repo, file);
-    result.rows.push_back({label, display_path(file.rel)});
+    result.rows.push_back({label, text::display_path(file.rel)});
     ++result.count;
   }
   return result;
@@ -76,7 +77,7 @@ Result<std::size_t> run_unlink(const stdfs::path& home, const std::vector<repo::
         ++result.skipped;
         continue;
       }
-      const std::string rel = display_path(file.rel);
+      const std::string rel = text::display_path(file.rel);
       if (*kind != fs::FileKind::symlink) {
         if (!quiet) {
           ui::print_warning(rel + " is not a symlink");

@@ -217,7 +217,7 @@ Result<void> copy_tree(const stdfs::path& from, const stdfs::path& to) {
     return copied;
   }
   if (!S_ISDIR(st.st_mode)) {
-    return Error("Cannot copy " + display_path(from) +
+    return Error("Cannot copy " + text::display_path(from) +
                  ": only files, directories and symbolic links can be moved");
   }
   if (::mkdir(to.c_str(), 0700) != 0) {
@@ -297,16 +297,7 @@ bool is_empty_directory(const stdfs::path& dir) {
 }  // namespace
 
 LinkItem link_item(const stdfs::path& home, const repo::ManagedFile& file) {
-  return LinkItem{home / file.rel, file.source, display_path(file.rel)};
-}
-
-std::string display_path(const std::string& path) {
-  // Nearly every path is ASCII, which is UTF-8 as it is; rows are made for every managed file.
-  if (std::all_of(path.begin(), path.end(),
-                  [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-    return path;
-  }
-  return text::to_utf8_lossy(path);
+  return LinkItem{home / file.rel, file.source, text::display_path(file.rel)};
 }
 
 std::optional<stdfs::path> resolve_link_target(const stdfs::path& link) {
@@ -377,8 +368,8 @@ Result<void> create_symlink(const stdfs::path& source, const stdfs::path& link) 
 Result<PlacedLink> place_link(const stdfs::path& link, const stdfs::path& source) {
   const stdfs::path parent = link.parent_path();
   KESTL_TRY(with_context(fs::create_directories(parent),
-                         "Failed to create directory: " + display_path(parent)));
-  const std::string shown = display_path(link);
+                         "Failed to create directory: " + text::display_path(parent)));
+  const std::string shown = text::display_path(link);
   KESTL_TRY_ASSIGN(const fs::FileKind kind,
                    with_context(fs::kind_of(link), "Failed to read metadata of " + shown));
   if (kind == fs::FileKind::symlink) {

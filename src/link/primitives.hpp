@@ -21,12 +21,6 @@ struct LinkItem {
 // The item for `file` under the HOME directory `home`.
 LinkItem link_item(const std::filesystem::path& home, const repo::ManagedFile& file);
 
-// The path text as valid UTF-8 for output: ill-formed bytes become U+FFFD.
-std::string display_path(const std::string& path);
-inline std::string display_path(const std::filesystem::path& path) {
-  return display_path(path.native());
-}
-
 // The absolute, lexically normalised path the link's content names (relative content is taken
 // from the link's directory), or nothing when `link` is not a readable symbolic link.
 std::optional<std::filesystem::path> resolve_link_target(const std::filesystem::path& link);

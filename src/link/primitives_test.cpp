@@ -150,22 +150,6 @@ TEST(LinkChecks, ResolvedTargetIsAbsoluteAndLexicallyNormalised) {
   }
 }
 
-TEST(LinkChecks, DisplayPathIsValidUtf8) {
-  struct Case {
-    std::string path;
-    std::string shown;
-  };
-  const Case cases[] = {
-      {".config/nvim/init.vim", ".config/nvim/init.vim"},
-      {"caf\u00e9/.rc", "caf\u00e9/.rc"},
-      {"bad\xff/.rc", "bad\uFFFD/.rc"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.shown);
-    EXPECT_EQ(display_path(c.path), c.shown);
-  }
-}
-
 TEST(LinkFiles, RemovePathNeverFollowsLinksAndLeavesSpecialFiles) {
   Sandbox box;
   box.write(box.root() / "outside/keep", "precious");

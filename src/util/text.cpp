@@ -1,5 +1,6 @@
 #include "util/text.hpp"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace kestl::text {
@@ -141,6 +142,15 @@ std::vector<std::string> split(std::string_view text, char separator) {
   }
   pieces.emplace_back(text.substr(start));
   return pieces;
+}
+
+std::string display_path(const std::string& path) {
+  // Nearly every path is ASCII, which is UTF-8 as it is; rows are made for every managed file.
+  if (std::all_of(path.begin(), path.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    return path;
+  }
+  return to_utf8_lossy(path);
 }
 
 }  // namespace kestl::text

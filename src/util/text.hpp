@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,5 +22,11 @@ std::string_view trim(std::string_view text);
 std::vector<std::string> split_whitespace(std::string_view text);
 // Pieces between each separator, empty pieces included ("a::b" gives a, "", b).
 std::vector<std::string> split(std::string_view text, char separator);
+
+// The path text as valid UTF-8 for output: ill-formed bytes become U+FFFD.
+std::string display_path(const std::string& path);
+inline std::string display_path(const std::filesystem::path& path) {
+  return display_path(path.native());
+}
 
 }  // namespace kestl::text

@@ -41,5 +41,21 @@ TEST(Text, TrimAndSplit) {
   EXPECT_EQ(to_upper_ascii("en_US.utf8"), "EN_US.UTF8");
 }
 
+TEST(Text, DisplayPathIsValidUtf8) {
+  struct Case {
+    std::string path;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {".config/nvim/init.vim", ".config/nvim/init.vim"},
+      {"caf\u00e9/.rc", "caf\u00e9/.rc"},
+      {"bad\xff/.rc", "bad\uFFFD/.rc"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    EXPECT_EQ(display_path(c.path), c.shown);
+  }
+}
+
 }  // namespace
 }  // namespace kestl::text

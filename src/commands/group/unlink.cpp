@@ -3,6 +3,7 @@
 
 #include "commands/group/group.hpp"
 #include "link/primitives.hpp"
+#include "util/text.hpp"
 
 namespace kestl::commands::group {
 
@@ -20,7 +21,7 @@ Result<void> run_unlink(const repo::Repo& repo, const GroupCommand::Unlink& comm
       continue;
     }
     KESTL_TRY(with_context(link::remove_path(home_path),
-                           "Failed to remove symlink '" + link::display_path(home_path) + "'"));
+                           "Failed to remove symlink '" + text::display_path(home_path) + "'"));
     report_done("Unlinked:", member);
   }
   return {};

@@ -7,6 +7,7 @@
 #include "ui/paint.hpp"
 #include "ui/print.hpp"
 #include "util/fs.hpp"
+#include "util/text.hpp"
 
 namespace kestl::commands::profile {
 namespace {
@@ -23,7 +24,7 @@ Result<void> restore_to_common(const stdfs::path& profile_dir, const stdfs::path
     }
     KESTL_TRY(fs::create_directories(counterpart.parent_path()));
     KESTL_TRY(link::copy_file(profile_dir / rel, counterpart));
-    ui::write_out(ui::report_line(ui::style("Restored:", ui::k_green), link::display_path(rel)));
+    ui::write_out(ui::report_line(ui::style("Restored:", ui::k_green), text::display_path(rel)));
   }
   return {};
 }

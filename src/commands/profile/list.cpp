@@ -9,6 +9,7 @@
 #include "ui/paint.hpp"
 #include "ui/print.hpp"
 #include "util/fs.hpp"
+#include "util/text.hpp"
 
 namespace kestl::commands::profile {
 namespace {
@@ -44,10 +45,10 @@ std::string file_lines(const repo::Repo& repo, const repo::Profiles& profiles,
   }
   std::string out;
   for (const stdfs::path& rel : files) {
-    out += "    " + link::display_path(rel) + "\n";
+    out += "    " + text::display_path(rel) + "\n";
   }
   for (const stdfs::path& rel : files) {
-    out += "    " + ui::style(link::display_path(rel), ui::k_dim) +
+    out += "    " + ui::style(text::display_path(rel), ui::k_dim) +
            " variants: " + variants_of(repo, profiles, rel) + "\n";
   }
   return out;

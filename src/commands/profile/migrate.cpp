@@ -13,6 +13,7 @@
 #include "ui/paint.hpp"
 #include "ui/print.hpp"
 #include "util/fs.hpp"
+#include "util/text.hpp"
 
 namespace kestl::commands::profile {
 namespace {
@@ -52,7 +53,7 @@ Result<bool> migrate_entry(Migration& migration, const stdfs::path& source, cons
         ui::report_line(ui::style("Skipped:", ui::k_dim), shown + " (already in common/)"));
     return false;
   }
-  const std::string text = shown + " -> common/" + link::display_path(rel);
+  const std::string text = shown + " -> common/" + text::display_path(rel);
   if (migration.dry_run) {
     ui::write_out(ui::report_line(ui::style("Would migrate:", ui::k_cyan), text));
   } else {
@@ -70,7 +71,7 @@ Result<std::vector<stdfs::path>> root_entries(const stdfs::path& root) {
   std::error_code ec;
   stdfs::directory_iterator it(root, ec);
   if (ec) {
-    return Error(ec.message()).wrap("Failed to read " + link::display_path(root));
+    return Error(ec.message()).wrap("Failed to read " + text::display_path(root));
   }
   std::vector<stdfs::path> names;
   for (const stdfs::directory_iterator end; !ec && it != end; it.increment(ec)) {
@@ -87,7 +88,7 @@ Result<void> migrate_root(Migration& migration) {
   KESTL_TRY_ASSIGN(const std::vector<stdfs::path> names, root_entries(migration.repo.root));
   for (const stdfs::path& name : names) {
     KESTL_TRY_ASSIGN(const bool counted, migrate_entry(migration, migration.repo.root / name, name,
-                                                       link::display_path(name)));
+                                                       text::display_path(name)));
     if (counted && migration.dry_run) {
       migration.planned.insert(name);
     }
@@ -153,7 +154,7 @@ Result<void> migrate_old_common(Migration& migration) {
   std::sort(files.begin(), files.end(), repo::path_less);
   for (const stdfs::path& rel : files) {
     KESTL_TRY(migrate_entry(migration, old_common / rel, rel,
-                            "profiles/common/" + link::display_path(rel)));
+                            "profiles/common/" + text::display_path(rel)));
   }
   if (!migration.dry_run) {
     KESTL_TRY_ASSIGN(const Leftovers left, remove_when_empty(old_common));

@@ -82,7 +82,7 @@ Result<void> run_rename(const repo::Repo& repo, const ProfileCommand::Rename& co
   const stdfs::path to_dir = repo::profile_storage_root(repo.root, to);
   KESTL_TRY_ASSIGN(const fs::FileKind at_to, fs::kind_of(to_dir));
   if (at_to != fs::FileKind::missing) {
-    return Error("Profile directory '" + link::display_path(to_dir) + "' already exists.");
+    return Error("Profile directory '" + text::display_path(to_dir) + "' already exists.");
   }
   // Asked before anything changes, so that a cancelled prompt leaves the repository as it was.
   KESTL_TRY_ASSIGN(

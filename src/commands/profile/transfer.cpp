@@ -21,6 +21,7 @@
 #include "ui/paint.hpp"
 #include "ui/print.hpp"
 #include "util/fs.hpp"
+#include "util/text.hpp"
 
 namespace kestl::commands::profile {
 namespace {
@@ -176,7 +177,7 @@ Result<Selection> select_paths(const repo::Repo& repo, const Ends& ends,
 
 bool skipped(const stdfs::path& rel, std::string_view reason) {
   ui::write_out(
-      ui::report_line("Skipped:", link::display_path(rel) + " (" + std::string(reason) + ")"));
+      ui::report_line("Skipped:", text::display_path(rel) + " (" + std::string(reason) + ")"));
   return false;
 }
 

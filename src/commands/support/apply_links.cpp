@@ -16,6 +16,7 @@
 #include "ui/summary.hpp"
 #include "ui/table.hpp"
 #include "util/fs.hpp"
+#include "util/text.hpp"
 
 namespace kestl::commands {
 namespace {
@@ -112,7 +113,7 @@ class Applier {
 
  private:
   void add_row(const char* label, const stdfs::path& rel) {
-    rows_.push_back({label, link::display_path(rel)});
+    rows_.push_back({label, text::display_path(rel)});
   }
 
   void add_verbose_row(const char* label, const stdfs::path& rel) {
@@ -151,7 +152,7 @@ class Applier {
                          !repo::is_inside_home(*real_root_, *real_target))) {
       return false;
     }
-    ui::print_warning(link::display_path(rel) +
+    ui::print_warning(text::display_path(rel) +
                       " was not replaced: it is inside the repository or holds it");
     return true;
   }
