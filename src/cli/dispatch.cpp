@@ -5,60 +5,110 @@
 #include "cli/completions.hpp"
 #include "commands/handlers.hpp"
 #include "repo/repo.hpp"
+#include "ui/print.hpp"
+#include "util/fs.hpp"
 #include "util/overloaded.hpp"
 
 namespace kestl::cli {
 namespace {
 
-template <class Handler, class Args>
-Result<void> with_repo(Handler handler, const Args& args) {
-  KESTL_TRY_ASSIGN(const repo::Repo repo, repo::open_repo());
-  return handler(repo, args);
+using commands::RepoNeed;
+
+std::string with_root(std::string_view text, const std::filesystem::path& root) {
+  std::string told(text);
+  if (const auto at = told.find("{root}"); at != std::string::npos) {
+    told.replace(at, 6, root.string());
+  }
+  return told;
+}
+
+template <class Command>
+bool has_target(const Command& command) {
+  if constexpr (requires { command.target.has_value(); }) {
+    return command.target.has_value();
+  } else {
+    return false;
+  }
+}
+
+// Opens the repository and gives it to the handler once the command's needs are met. A
+// missing root that the command reports as a warning or an information line ends the
+// command successfully without running the handler.
+template <class Command, class Handler>
+Result<void> run_handler(Handler handler, const Command& command) {
+  constexpr RepoNeed need = Command::repo_need;
+  if constexpr (need.level == RepoNeed::Level::none) {
+    return handler(command);
+  } else {
+    KESTL_TRY_ASSIGN(const repo::Repo repo, repo::open_repo());
+    const bool root_required =
+        need.level == RepoNeed::Level::existing && (!need.only_with_target || has_target(command));
+    if (root_required && !fs::exists(repo.root)) {
+      const std::string told = with_root(need.text, repo.root);
+      switch (need.report) {
+        case RepoNeed::Report::warning:
+          ui::print_warning(told);
+          return {};
+        case RepoNeed::Report::info:
+          ui::print_info(told);
+          return {};
+        case RepoNeed::Report::error:
+          return Error(told);
+      }
+    }
+    return handler(repo, command);
+  }
 }
 
 // Stands in for the handlers that are still being written.
-auto pending(const char* word) {
-  return [word](const auto&...) -> Result<void> {
-    return Error(std::string("kestl ") + word + " is not implemented yet");
-  };
-}
+struct Pending {
+  template <class Command>
+  Result<void> operator()(const Command& /*command*/) const {
+    return Error("kestl " + std::string(Command::word) + " is not implemented yet");
+  }
+  template <class Command>
+  Result<void> operator()(const repo::Repo& /*repo*/, const Command& command) const {
+    return (*this)(command);
+  }
+};
 
 }  // namespace
 
 Result<void> dispatch(const commands::Command& command) {
   using namespace commands;
-  return std::visit(Overloaded{
-                        [](const InitCommand& c) { return run_init(c); },
-                        [](const AddCommand& c) { return with_repo(run_add, c); },
-                        [](const RestoreCommand& c) { return with_repo(run_restore, c); },
-                        [](const UnlinkCommand& c) { return with_repo(run_unlink, c); },
-                        [](const ListCommand& c) { return with_repo(run_list, c); },
-                        [](const ApplyCommand& c) { return with_repo(run_apply, c); },
-                        [](const RepoCommand& c) { return with_repo(run_repo, c); },
-                        [](const CatCommand& c) { return with_repo(pending("cat"), c); },
-                        [](const CleanCommand& c) { return with_repo(run_clean, c); },
-                        [](const CompletionsCommand& c) { return write_completions(c); },
-                        [](const StatusCommand& c) { return with_repo(run_status, c); },
-                        [](const DoctorCommand& c) { return with_repo(pending("doctor"), c); },
-                        [](const EditCommand& c) { return with_repo(pending("edit"), c); },
-                        [](const SecretCommand& c) { return with_repo(pending("secret"), c); },
-                        [](const InfoCommand& c) { return with_repo(pending("info"), c); },
-                        [](const GitCommand& c) { return with_repo(pending("git"), c); },
-                        [](const DelCommand& c) { return with_repo(run_del, c); },
-                        [](const SyncCommand& c) { return with_repo(pending("sync"), c); },
-                        [](const ImportCommand& c) { return pending("import")(c); },
-                        [](const MvCommand& c) { return with_repo(run_mv, c); },
-                        [](const ExcludeCommand& c) { return with_repo(run_exclude, c); },
-                        [](const OpenCommand& c) { return with_repo(pending("open"), c); },
-                        [](const StatsCommand& c) { return with_repo(run_stats, c); },
-                        [](const BackupCommand& c) { return with_repo(pending("backup"), c); },
-                        [](const SuggestCommand& c) { return with_repo(pending("suggest"), c); },
-                        [](const SnapshotCommand& c) { return with_repo(pending("snapshot"), c); },
-                        [](const SourcePathCommand& c) { return with_repo(run_source_path, c); },
-                        [](const GroupCommand& c) { return with_repo(run_group, c); },
-                        [](const ProfileCommand& c) { return with_repo(run_profile, c); },
-                    },
-                    command);
+  return std::visit(
+      Overloaded{
+          [](const InitCommand& c) { return run_handler(run_init, c); },
+          [](const AddCommand& c) { return run_handler(run_add, c); },
+          [](const RestoreCommand& c) { return run_handler(run_restore, c); },
+          [](const UnlinkCommand& c) { return run_handler(run_unlink, c); },
+          [](const ListCommand& c) { return run_handler(run_list, c); },
+          [](const ApplyCommand& c) { return run_handler(run_apply, c); },
+          [](const RepoCommand& c) { return run_handler(run_repo, c); },
+          [](const CatCommand& c) { return run_handler(Pending{}, c); },
+          [](const CleanCommand& c) { return run_handler(run_clean, c); },
+          [](const CompletionsCommand& c) { return run_handler(write_completions, c); },
+          [](const StatusCommand& c) { return run_handler(run_status, c); },
+          [](const DoctorCommand& c) { return run_handler(Pending{}, c); },
+          [](const EditCommand& c) { return run_handler(Pending{}, c); },
+          [](const SecretCommand& c) { return run_handler(Pending{}, c); },
+          [](const InfoCommand& c) { return run_handler(Pending{}, c); },
+          [](const GitCommand& c) { return run_handler(Pending{}, c); },
+          [](const DelCommand& c) { return run_handler(run_del, c); },
+          [](const SyncCommand& c) { return run_handler(Pending{}, c); },
+          [](const ImportCommand& c) { return run_handler(Pending{}, c); },
+          [](const MvCommand& c) { return run_handler(run_mv, c); },
+          [](const ExcludeCommand& c) { return run_handler(run_exclude, c); },
+          [](const OpenCommand& c) { return run_handler(Pending{}, c); },
+          [](const StatsCommand& c) { return run_handler(run_stats, c); },
+          [](const BackupCommand& c) { return run_handler(Pending{}, c); },
+          [](const SuggestCommand& c) { return run_handler(Pending{}, c); },
+          [](const SnapshotCommand& c) { return run_handler(Pending{}, c); },
+          [](const SourcePathCommand& c) { return run_handler(run_source_path, c); },
+          [](const GroupCommand& c) { return run_handler(run_group, c); },
+          [](const ProfileCommand& c) { return run_handler(run_profile, c); },
+      },
+      command);
 }
 
 }  // namespace kestl::cli

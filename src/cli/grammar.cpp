@@ -241,6 +241,7 @@ class Parser {
 
   ParsedCommand collect(const CLI::App* leaf) const {
     ParsedCommand parsed;
+    parsed.build = node_of(leaf).node_spec->build;
     for (const CLI::App* app = leaf; app->get_parent() != nullptr; app = app->get_parent()) {
       parsed.path.insert(parsed.path.begin(), app->get_name());
     }

@@ -6,9 +6,16 @@
 #include <variant>
 #include <vector>
 
+#include "commands/command.hpp"
+
 // The command-line grammar as plain data. The parser and the completion
 // generators are both built from this one tree.
 namespace kestl::cli {
+
+struct ParsedCommand;
+
+// Makes the command struct of one leaf of the grammar from what the command line gave it.
+using Builder = commands::Command (*)(const ParsedCommand& parsed);
 
 enum class ArgKind {
   positional,  // identified by place; `multiple` means zero or more values
@@ -37,6 +44,7 @@ struct CommandSpec {
   std::string after_help;  // shown after the argument list; may be empty
   std::vector<ArgSpec> args;
   std::vector<CommandSpec> subcommands;  // a node with sub-commands requires one
+  Builder build = nullptr;               // set on every leaf, never on a node with sub-commands
 
   // Nodes with sub-commands also get a `help` sub-command and all get -h/--help.
   bool has_help_subcommand() const { return !subcommands.empty(); }
@@ -48,16 +56,22 @@ const CommandSpec& command_tree();
 const char* program_version();
 
 // What the command line selected: the command path below the root
-// (e.g. {"profile", "add"}) and the values given, keyed by ArgSpec::id().
-// A flag that was given is present with no values.
+// (e.g. {"profile", "add"}), the values given, keyed by ArgSpec::id(), and the builder of the
+// selected leaf. A flag that was given is present with no values.
 struct ParsedCommand {
   std::vector<std::string> path;
   std::map<std::string, std::vector<std::string>> values;
+  Builder build = nullptr;
 
   bool flag(const std::string& id) const { return values.count(id) != 0; }
   std::optional<std::string> value(const std::string& id) const;
   std::vector<std::string> all(const std::string& id) const;
 };
+
+// The selected leaf's command struct, made by its builder from the parsed values.
+inline commands::Command to_command(const ParsedCommand& parsed) {
+  return parsed.build(parsed);
+}
 
 // Parses the arguments. Help, version and usage errors are printed here and give
 // the exit status to end with (0 or 2) instead of a ParsedCommand.

@@ -1,12 +1,12 @@
 #include "cli/grammar.hpp"
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "cli/help.hpp"
-#include "cli/to_command.hpp"
 
 namespace kestl::cli {
 namespace {
@@ -307,6 +307,48 @@ TEST(Grammar, HasTheTwentyNineCommandsInHelpOrder) {
                        "edit",    "secret",   "info",        "git",         "del",    "sync",
                        "import",  "mv",       "exclude",     "open",        "stats",  "backup",
                        "suggest", "snapshot", "source-path", "group",       "profile"}));
+}
+
+// The words a command struct stands for: its command word, then its sub-command's word.
+std::vector<std::string> words_of(const Command& command) {
+  return std::visit(
+      [](const auto& c) {
+        std::vector<std::string> words{std::string(c.word)};
+        if constexpr (requires { c.action; }) {
+          std::visit([&](const auto& action) { words.emplace_back(action.word); }, c.action);
+        }
+        return words;
+      },
+      command);
+}
+
+// Calls `visit` with the path of every node below `node`.
+template <class Visit>
+void walk(const CommandSpec& node, std::vector<std::string> path, const Visit& visit) {
+  visit(node, path);
+  for (const auto& sub : node.subcommands) {
+    std::vector<std::string> below = path;
+    below.push_back(sub.name);
+    walk(sub, std::move(below), visit);
+  }
+}
+
+TEST(Grammar, EveryLeafBuildsTheCommandOfItsOwnNameAndEveryCommandHasALeaf) {
+  std::set<std::size_t> built;
+  walk(command_tree(), {}, [&](const CommandSpec& node, const std::vector<std::string>& path) {
+    SCOPED_TRACE(joined(path));
+    if (!node.subcommands.empty()) {
+      EXPECT_EQ(node.build, nullptr) << "a node with sub-commands builds nothing itself";
+      return;
+    }
+    ASSERT_NE(node.build, nullptr);
+    ParsedCommand nothing_given;
+    nothing_given.path = path;
+    const Command command = node.build(nothing_given);
+    EXPECT_EQ(words_of(command), path);
+    built.insert(command.index());
+  });
+  EXPECT_EQ(built.size(), std::variant_size_v<Command>);
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include "cli/grammar.hpp"
 #include "cli/report.hpp"
 #include "cli/startup.hpp"
-#include "cli/to_command.hpp"
 
 namespace kestl::cli {
 

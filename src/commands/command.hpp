@@ -2,14 +2,46 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
 // One struct per command word, carrying exactly what the command line parsed.
 // Fields follow the option names (--dry-run → dry_run); nothing here is validated.
+// Each struct names its word (and each sub-command struct its own) and says what it needs
+// from the repository; the dispatcher sees to that before the handler runs.
 namespace kestl::commands {
 
+// What a command needs from the repository before its handler runs.
+struct RepoNeed {
+  enum class Level {
+    none,      // no repository at all: the handler takes only its command
+    opened,    // the configuration loaded and the root known; the root need not exist
+    existing,  // opened, and the root must exist (following links)
+  };
+  // How a missing root is told: a warning or an information line (the command then
+  // succeeds without running), or an error.
+  enum class Report { warning, info, error };
+
+  Level level = Level::opened;
+  Report report = Report::error;
+  std::string_view text{};        // what is told; "{root}" stands for the repository root
+  bool only_with_target = false;  // the root must exist only when a target is given
+};
+
+inline constexpr RepoNeed k_no_repo{.level = RepoNeed::Level::none};
+inline constexpr RepoNeed k_opened_repo{.level = RepoNeed::Level::opened};
+inline constexpr RepoNeed k_warn_when_missing{
+    .level = RepoNeed::Level::existing,
+    .report = RepoNeed::Report::warning,
+    .text = "Repository not initialized. Run `kestl init` first."};
+inline constexpr RepoNeed k_inform_when_missing{.level = RepoNeed::Level::existing,
+                                                .report = RepoNeed::Report::info,
+                                                .text = k_warn_when_missing.text};
+
 struct InitCommand {
+  static constexpr std::string_view word = "init";
+  static constexpr RepoNeed repo_need = k_no_repo;
   std::optional<std::string> repo;
   bool no_git = false;
   bool quiet = false;
@@ -18,6 +50,8 @@ struct InitCommand {
 };
 
 struct AddCommand {
+  static constexpr std::string_view word = "add";
+  static constexpr RepoNeed repo_need = k_opened_repo;
   std::vector<std::string> paths;
   std::optional<std::string> profile;
   bool dry_run = false;
@@ -38,13 +72,19 @@ struct TargetsCommand {
   bool operator==(const TargetsCommand&) const = default;
 };
 struct RestoreCommand : TargetsCommand {
+  static constexpr std::string_view word = "restore";
+  static constexpr RepoNeed repo_need = k_opened_repo;
   bool operator==(const RestoreCommand&) const = default;
 };
 struct UnlinkCommand : TargetsCommand {
+  static constexpr std::string_view word = "unlink";
+  static constexpr RepoNeed repo_need = k_opened_repo;
   bool operator==(const UnlinkCommand&) const = default;
 };
 
 struct ListCommand {
+  static constexpr std::string_view word = "list";
+  static constexpr RepoNeed repo_need = k_inform_when_missing;
   bool tree = false;
   bool long_view = false;
   bool source = false;
@@ -56,6 +96,8 @@ struct ListCommand {
 };
 
 struct ApplyCommand {
+  static constexpr std::string_view word = "apply";
+  static constexpr RepoNeed repo_need = k_warn_when_missing;
   bool check = false;
   bool dry_run = false;
   bool verbose = false;
@@ -65,7 +107,13 @@ struct ApplyCommand {
 };
 
 struct RepoCommand {
+  static constexpr std::string_view word = "repo";
+  static constexpr RepoNeed repo_need{
+      .level = RepoNeed::Level::existing,
+      .report = RepoNeed::Report::error,
+      .text = "Repository not found: {root}\n\nInitialize it with:\n  kestl init"};
   struct Path {
+    static constexpr std::string_view word = "path";
     bool operator==(const Path&) const = default;
   };
   std::variant<Path> action;
@@ -73,6 +121,8 @@ struct RepoCommand {
 };
 
 struct CatCommand {
+  static constexpr std::string_view word = "cat";
+  static constexpr RepoNeed repo_need = k_opened_repo;
   std::optional<std::string> target;
   bool less = false;
   std::optional<std::string> profile;
@@ -80,17 +130,23 @@ struct CatCommand {
 };
 
 struct CleanCommand {
+  static constexpr std::string_view word = "clean";
+  static constexpr RepoNeed repo_need = k_opened_repo;
   bool dry_run = false;
   bool quiet = false;
   bool operator==(const CleanCommand&) const = default;
 };
 
 struct CompletionsCommand {
+  static constexpr std::string_view word = "completions";
+  static constexpr RepoNeed repo_need = k_no_repo;
   std::string shell;
   bool operator==(const CompletionsCommand&) const = default;
 };
 
 struct StatusCommand {
+  static constexpr std::string_view word = "status";
+  static constexpr RepoNeed repo_need = k_warn_when_missing;
   bool all = false;
   bool json = false;
   bool counter = false;
@@ -100,31 +156,42 @@ struct StatusCommand {
 };
 
 struct DoctorCommand {
+  static constexpr std::string_view word = "doctor";
+  static constexpr RepoNeed repo_need = k_opened_repo;
   bool operator==(const DoctorCommand&) const = default;
 };
 
 struct EditCommand {
+  static constexpr std::string_view word = "edit";
+  static constexpr RepoNeed repo_need = k_opened_repo;
   std::optional<std::string> target;
   std::optional<std::string> profile;
   bool operator==(const EditCommand&) const = default;
 };
 
 struct SecretCommand {
+  static constexpr std::string_view word = "secret";
+  static constexpr RepoNeed repo_need = k_opened_repo;
   struct Add {
+    static constexpr std::string_view word = "add";
     std::string file;
     bool operator==(const Add&) const = default;
   };
   struct Rm {
+    static constexpr std::string_view word = "rm";
     std::string file;
     bool operator==(const Rm&) const = default;
   };
   struct List {
+    static constexpr std::string_view word = "list";
     bool operator==(const List&) const = default;
   };
   struct Encrypt {
+    static constexpr std::string_view word = "encrypt";
     bool operator==(const Encrypt&) const = default;
   };
   struct Decrypt {
+    static constexpr std::string_view word = "decrypt";
     bool operator==(const Decrypt&) const = default;
   };
   std::variant<Add, Rm, List, Encrypt, Decrypt> action;
@@ -132,10 +199,14 @@ struct SecretCommand {
 };
 
 struct InfoCommand {
+  static constexpr std::string_view word = "info";
+  static constexpr RepoNeed repo_need = k_opened_repo;
   struct License {
+    static constexpr std::string_view word = "license";
     bool operator==(const License&) const = default;
   };
   struct Credits {
+    static constexpr std::string_view word = "credits";
     bool operator==(const Credits&) const = default;
   };
   std::variant<License, Credits> action;
@@ -143,7 +214,10 @@ struct InfoCommand {
 };
 
 struct GitCommand {
+  static constexpr std::string_view word = "git";
+  static constexpr RepoNeed repo_need = k_opened_repo;
   struct Status {
+    static constexpr std::string_view word = "status";
     bool operator==(const Status&) const = default;
   };
   std::variant<Status> action;
@@ -151,6 +225,12 @@ struct GitCommand {
 };
 
 struct DelCommand {
+  static constexpr std::string_view word = "del";
+  // A missing repository matters only when a target is given.
+  static constexpr RepoNeed repo_need{.level = RepoNeed::Level::existing,
+                                      .report = RepoNeed::Report::error,
+                                      .text = "Repository not found. Run `kestl init`",
+                                      .only_with_target = true};
   std::optional<std::string> target;
   std::optional<std::string> profile;
   bool all = false;
@@ -162,6 +242,9 @@ struct DelCommand {
 };
 
 struct SyncCommand {
+  static constexpr std::string_view word = "sync";
+  // sync refuses a missing root itself, after the git settings are checked.
+  static constexpr RepoNeed repo_need = k_opened_repo;
   bool dry_run = false;
   bool quiet = false;
   bool force = false;
@@ -169,6 +252,8 @@ struct SyncCommand {
 };
 
 struct ImportCommand {
+  static constexpr std::string_view word = "import";
+  static constexpr RepoNeed repo_need = k_no_repo;
   std::string url;
   std::optional<std::string> dest;
   bool force = false;
@@ -178,6 +263,8 @@ struct ImportCommand {
 };
 
 struct MvCommand {
+  static constexpr std::string_view word = "mv";
+  static constexpr RepoNeed repo_need = k_opened_repo;
   std::optional<std::string> source;
   std::optional<std::string> dest;
   bool dry_run = false;
@@ -186,15 +273,20 @@ struct MvCommand {
 };
 
 struct ExcludeCommand {
+  static constexpr std::string_view word = "exclude";
+  static constexpr RepoNeed repo_need = k_opened_repo;
   struct Add {
+    static constexpr std::string_view word = "add";
     std::string pattern;
     bool operator==(const Add&) const = default;
   };
   struct Rm {
+    static constexpr std::string_view word = "rm";
     std::string pattern;
     bool operator==(const Rm&) const = default;
   };
   struct List {
+    static constexpr std::string_view word = "list";
     bool operator==(const List&) const = default;
   };
   std::variant<Add, Rm, List> action;
@@ -202,65 +294,87 @@ struct ExcludeCommand {
 };
 
 struct OpenCommand {
+  static constexpr std::string_view word = "open";
+  static constexpr RepoNeed repo_need = k_opened_repo;
   bool operator==(const OpenCommand&) const = default;
 };
 struct StatsCommand {
+  static constexpr std::string_view word = "stats";
+  static constexpr RepoNeed repo_need = k_opened_repo;
   bool operator==(const StatsCommand&) const = default;
 };
 
 struct BackupCommand {
+  static constexpr std::string_view word = "backup";
+  static constexpr RepoNeed repo_need = k_opened_repo;
   std::optional<std::string> output;
   bool operator==(const BackupCommand&) const = default;
 };
 
 struct SuggestCommand {
+  static constexpr std::string_view word = "suggest";
+  static constexpr RepoNeed repo_need = k_opened_repo;
   bool operator==(const SuggestCommand&) const = default;
 };
 
 struct SnapshotCommand {
+  static constexpr std::string_view word = "snapshot";
+  static constexpr RepoNeed repo_need = k_opened_repo;
   std::optional<std::string> output;
   bool operator==(const SnapshotCommand&) const = default;
 };
 
 struct SourcePathCommand {
+  static constexpr std::string_view word = "source-path";
+  static constexpr RepoNeed repo_need = k_warn_when_missing;
   std::string target;
   std::optional<std::string> profile;
   bool operator==(const SourcePathCommand&) const = default;
 };
 
 struct GroupCommand {
+  static constexpr std::string_view word = "group";
+  static constexpr RepoNeed repo_need = k_opened_repo;
   struct Create {
+    static constexpr std::string_view word = "create";
     std::string name;
     std::vector<std::string> files;
     bool operator==(const Create&) const = default;
   };
   struct Add {
+    static constexpr std::string_view word = "add";
     std::string name;
     std::vector<std::string> files;
     bool operator==(const Add&) const = default;
   };
   struct Rm {
+    static constexpr std::string_view word = "rm";
     std::string name;
     std::vector<std::string> files;
     bool operator==(const Rm&) const = default;
   };
   struct Delete {
+    static constexpr std::string_view word = "delete";
     std::string name;
     bool operator==(const Delete&) const = default;
   };
   struct Rename {
+    static constexpr std::string_view word = "rename";
     std::optional<std::string> from;
     std::optional<std::string> to;
     bool operator==(const Rename&) const = default;
   };
   struct List {
+    static constexpr std::string_view word = "list";
     bool operator==(const List&) const = default;
   };
   struct Apply {
+    static constexpr std::string_view word = "apply";
     std::string name;
     bool operator==(const Apply&) const = default;
   };
   struct Unlink {
+    static constexpr std::string_view word = "unlink";
     std::string name;
     bool operator==(const Unlink&) const = default;
   };
@@ -269,7 +383,10 @@ struct GroupCommand {
 };
 
 struct ProfileCommand {
+  static constexpr std::string_view word = "profile";
+  static constexpr RepoNeed repo_need = k_opened_repo;
   struct Create {
+    static constexpr std::string_view word = "create";
     std::string name;
     std::optional<std::string> description;
     bool operator==(const Create&) const = default;
@@ -282,38 +399,47 @@ struct ProfileCommand {
     bool operator==(const Transfer&) const = default;
   };
   struct Add : Transfer {
+    static constexpr std::string_view word = "add";
     bool operator==(const Add&) const = default;
   };
   struct Mv : Transfer {
+    static constexpr std::string_view word = "mv";
     bool operator==(const Mv&) const = default;
   };
   struct Del {
+    static constexpr std::string_view word = "del";
     std::string name;
     bool operator==(const Del&) const = default;
   };
   struct Rename {
+    static constexpr std::string_view word = "rename";
     std::optional<std::string> from;
     std::optional<std::string> to;
     std::optional<std::string> description;
     bool operator==(const Rename&) const = default;
   };
   struct List {
+    static constexpr std::string_view word = "list";
     bool long_view = false;
     bool less = false;
     std::optional<std::string> name;
     bool operator==(const List&) const = default;
   };
   struct Set {
+    static constexpr std::string_view word = "set";
     std::string name;
     bool operator==(const Set&) const = default;
   };
   struct Unset {
+    static constexpr std::string_view word = "unset";
     bool operator==(const Unset&) const = default;
   };
   struct Current {
+    static constexpr std::string_view word = "current";
     bool operator==(const Current&) const = default;
   };
   struct Migrate {
+    static constexpr std::string_view word = "migrate";
     bool dry_run = false;
     bool operator==(const Migrate&) const = default;
   };

@@ -5,7 +5,6 @@
 #include "commands/support/targets_command.hpp"
 #include "link/executor.hpp"
 #include "ui/summary.hpp"
-#include "util/fs.hpp"
 
 namespace kestl::commands {
 
@@ -16,9 +15,6 @@ Result<void> run_del(const repo::Repo& repo, const DelCommand& command) {
       .picker_title = "Select a file\n-------------\n",
       .all_storages = true,
   };
-  if (command.target && !fs::exists(repo.root)) {
-    return Error("Repository not found. Run `kestl init`");
-  }
   const TargetsCommand targets{
       .targets = command.target ? std::vector{*command.target} : std::vector<std::string>{},
       .profile = command.profile,

@@ -387,10 +387,6 @@ Result<void> import_files(const repo::Repo& repo, const std::string& file) {
 }  // namespace
 
 Result<void> run_list(const repo::Repo& repo, const ListCommand& command) {
-  if (!fs::exists(repo.root)) {
-    ui::print_info("Repository not initialized. Run `kestl init` first.");
-    return {};
-  }
   if (!command.export_file && command.import_file) {
     return import_files(repo, *command.import_file);
   }

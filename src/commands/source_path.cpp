@@ -4,15 +4,10 @@
 #include "repo/paths.hpp"
 #include "repo/targets.hpp"
 #include "ui/print.hpp"
-#include "util/fs.hpp"
 
 namespace kestl::commands {
 
 Result<void> run_source_path(const repo::Repo& repo, const SourcePathCommand& command) {
-  if (!fs::exists(repo.root)) {
-    ui::print_warning("Repository not initialized. Run `kestl init` first.");
-    return {};
-  }
   KESTL_TRY_ASSIGN(const repo::TargetResolution resolution,
                    repo::resolve_target(repo, command.target, command.profile));
   if (const auto* dir = std::get_if<repo::TargetResolution::Directory>(&resolution.outcome)) {

@@ -17,7 +17,6 @@
 #include "ui/pager.hpp"
 #include "ui/paint.hpp"
 #include "ui/print.hpp"
-#include "util/fs.hpp"
 #include "util/text.hpp"
 
 namespace kestl::commands {
@@ -175,10 +174,6 @@ Result<void> run_status(const repo::Repo& repo, const StatusCommand& command) {
   std::optional<std::string> scope;
   if (command.profile) {
     scope = repo::storage_name(*command.profile);
-  }
-  if (!fs::exists(repo.root)) {
-    ui::print_warning("Repository not initialized. Run `kestl init` first.");
-    return {};
   }
   KESTL_TRY_ASSIGN(const std::vector<repo::ManagedFile> files, repo::scan_repository(repo.root));
   if (files.empty()) {
