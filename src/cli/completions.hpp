@@ -10,8 +10,8 @@
 
 namespace kestl::cli {
 
-// The completion script for `shell` ("bash", "elvish", "fish", "powershell", "zsh"),
-// generated from `root`; nothing for any other name (matching is case-sensitive).
+// The completion script for `shell` (a name from the shell table in completions.cpp, such
+// as "bash"), generated from `root`; nothing for any other name (case-sensitive).
 std::optional<std::string> completion_script(const CommandSpec& root, std::string_view shell);
 
 // The `completions` command: writes the script for the grammar of command_tree() to

@@ -1,0 +1,195 @@
+// The zsh script: one function per node, named after its full path, built on _arguments;
+// a node with sub-commands hands the rest of the line to the function of the one typed.
+#include <string>
+#include <vector>
+
+#include "cli/completions_tree.hpp"
+
+namespace kestl::cli::completion {
+namespace {
+
+constexpr std::string_view kHeader = R"(#compdef {{program}}
+
+# zsh completion for {{program}}. Save it as _{{program}} in a directory of $fpath,
+# or load it with: source <({{program}} completions zsh)
+)";
+
+// {{specs}} continues the _arguments line with one quoted spec per line.
+constexpr std::string_view kLeaf = R"(
+{{fn}}() {
+  _arguments -s -S :{{specs}}
+}
+)";
+
+// {{dispatch}} holds one `case` arm per sub-command, {{descriptions}} one quoted
+// "name:description" line each.
+constexpr std::string_view kBranch = R"(
+{{fn}}() {
+  local curcontext="$curcontext" state state_descr line ret=1
+  local -A opt_args
+  _arguments -C -s -S :{{specs}} \
+    ':command:{{fn}}_commands' \
+    '*::arg:->args' && ret=0
+  if [[ $state == args ]]; then
+    curcontext="${curcontext%:*:*}:{{context}}-${words[1]}:"
+    case $words[1] in
+{{dispatch}}
+    esac
+  fi
+  return ret
+}
+
+{{fn}}_commands() {
+  local -a commands
+  commands=({{descriptions}}
+  )
+  _describe -t commands {{title}} commands
+}
+)";
+
+constexpr std::string_view kFooter = R"(
+if [[ $funcstack[1] == {{fn}} ]]; then
+  {{fn}} "$@"
+else
+  compdef {{fn}} {{quoted_program}}
+fi
+)";
+
+// Text inside an _arguments spec: '[', ']' and ':' end fields, and a backslash quotes
+// the next character. (In a _describe entry "name:description" a backslash quotes in
+// both parts, and only the name ends at ':'.)
+std::string spec_text(std::string_view text) {
+  return backslash_escape(text, "\\[]:");
+}
+
+std::string function_name(const std::vector<std::string>& path) {
+  std::string out = "_" + identifier(path.front());
+  for (std::size_t i = 1; i < path.size(); ++i) {
+    out += "__" + identifier(path[i], true);
+  }
+  return out;
+}
+
+// The _arguments names of the arguments with these ids: both names of an option, the
+// number of a positional, or '*' for the rest.
+std::vector<std::string> exclusion_names(const Node& node, const std::vector<std::string>& ids) {
+  std::vector<std::string> out;
+  for (const std::string& id : ids) {
+    for (const Option& option : node.options) {
+      if (option.id == id) {
+        for (const std::string& name : option.names()) {
+          out.push_back(name);
+        }
+      }
+    }
+    for (std::size_t i = 0; i < node.positionals.size(); ++i) {
+      if (node.positionals[i].id == id) {
+        out.push_back(node.positionals[i].multiple ? "*" : std::to_string(i + 1));
+      }
+    }
+  }
+  return out;
+}
+
+std::string value_action(const Node& node, const Positional& positional) {
+  if (positional.words.empty()) {
+    return "_files";
+  }
+  // A help topic is any sub-command of the parent, which already describes them.
+  if (node.path.back() == "help") {
+    std::vector<std::string> parent(node.path.begin(), node.path.end() - 1);
+    return function_name(parent) + "_commands";
+  }
+  std::string out = "(";
+  for (const Word& word : positional.words) {
+    out += (out.size() > 1 ? " " : "") + backslash_escape(word.text, "\\ ()");
+  }
+  return out + ")";
+}
+
+void add_option_specs(const Option& option, const Node& node, std::vector<std::string>& specs) {
+  std::vector<std::string> excluded;
+  if (option.exclusive) {
+    excluded = {"-", ":", "*"};
+  } else {
+    // An option is offered once anyway; the list makes -p and --profile exclusive.
+    if (!option.multiple && option.names().size() > 1) {
+      excluded = option.names();
+    }
+    for (std::string& name : exclusion_names(node, option.excludes)) {
+      excluded.push_back(std::move(name));
+    }
+  }
+  const std::string prefix =
+      (excluded.empty() ? "" : "(" + join(excluded, " ") + ")") + (option.multiple ? "*" : "");
+  const std::string help = option.help.empty() ? "" : "[" + spec_text(option.help) + "]";
+  const std::string value =
+      option.takes_value ? ":" + spec_text(option.value_name) + ":_files" : "";
+  for (const std::string& name : option.names()) {
+    const bool is_short = name.size() == 2;
+    const std::string arity = option.takes_value ? (is_short ? "+" : "=") : "";
+    specs.push_back(prefix + name + arity + help + value);
+  }
+}
+
+std::vector<std::string> specs_of(const Node& node) {
+  std::vector<std::string> specs;
+  for (const Option& option : node.options) {
+    add_option_specs(option, node, specs);
+  }
+  for (std::size_t i = 0; i < node.positionals.size(); ++i) {
+    const Positional& positional = node.positionals[i];
+    const std::vector<std::string> excluded = exclusion_names(node, positional.excludes);
+    const std::string prefix = excluded.empty() ? "" : "(" + join(excluded, " ") + ")";
+    const std::string position = positional.multiple ? "*" : std::to_string(i + 1);
+    const std::string optional = (positional.required || positional.multiple) ? "" : ":";
+    specs.push_back(prefix + position + ":" + optional + spec_text(positional.name) + ":" +
+                    value_action(node, positional));
+  }
+  // _arguments knows one value per option occurrence; further values of --files then
+  // look like extra positionals, which get file names too.
+  if (node.has_multiple_option() && node.max_positionals() >= 0) {
+    specs.push_back("*:FILES:_files");
+  }
+  return specs;
+}
+
+std::string node_function(const Node& node) {
+  const std::string fn = function_name(node.path);
+  std::string specs;
+  for (const std::string& spec : specs_of(node)) {
+    specs += " \\\n    " + sh_quote(spec);
+  }
+  if (node.subcommands.empty()) {
+    return fill(kLeaf, {{"fn", fn}, {"specs", specs}});
+  }
+  std::string dispatch;
+  std::string descriptions;
+  for (const Word& sub : node.subcommands) {
+    std::vector<std::string> child = node.path;
+    child.push_back(sub.text);
+    dispatch += "      (" + sh_quote(sub.text) + ") " + function_name(child) + " && ret=0 ;;\n";
+    descriptions += "\n    " + sh_quote(backslash_escape(sub.text, "\\:") + ":" +
+                                        backslash_escape(sub.help, "\\"));
+  }
+  return fill(kBranch, {{"fn", fn},
+                        {"specs", specs},
+                        {"context", join(node.path, "-")},
+                        {"dispatch", dispatch},
+                        {"descriptions", descriptions},
+                        {"title", sh_quote(join(node.path, " ") + " command")}});
+}
+
+}  // namespace
+
+std::string zsh_script(const std::vector<Node>& nodes) {
+  const std::string& program = nodes.front().path.front();
+  std::string out = fill(kHeader, {{"program", program}});
+  for (const Node& node : nodes) {
+    out += node_function(node);
+  }
+  return out + fill(kFooter, {{"fn", function_name(nodes.front().path)},
+                              {"quoted_program", sh_quote(program)}});
+}
+
+}  // namespace kestl::cli::completion
