@@ -18,6 +18,7 @@
 #include "repo/ignore.hpp"
 #include "repo/paths.hpp"
 #include "repo/profile_store.hpp"
+#include "repo/storage.hpp"
 #include "repo/targets.hpp"
 #include "ui/paint.hpp"
 #include "ui/summary.hpp"
@@ -30,22 +31,23 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
-Result<std::string> choose_storage(const repo::Repo& repo,
-                                   const std::optional<std::string>& profile) {
+// The storage --profile selects, else the active profile's, else the shared one.
+Result<repo::Storage> choose_storage(const repo::Repo& repo,
+                                     const std::optional<std::string>& profile) {
   if (!profile) {
     KESTL_TRY_ASSIGN(const repo::Profiles store, repo::load_profiles(repo.root));
     if (!store.active || store.active->empty()) {
-      return std::string("common");
+      return repo::Storage::no_profile();
     }
-    return repo::storage_name(*store.active);
+    return repo::Storage::parse(*store.active);
   }
   KESTL_TRY(repo::validate_profile_name(*profile));
-  std::string name = repo::storage_name(*profile);
-  if (repo::is_profile_storage(name)) {
+  repo::Storage storage = repo::Storage::parse(*profile);
+  if (storage.is_profile()) {
     KESTL_TRY_ASSIGN(const repo::Profiles store, repo::load_profiles(repo.root));
-    KESTL_TRY(repo::require_profile(store, name));
+    KESTL_TRY(repo::require_profile(store, storage.name()));
   }
-  return name;
+  return storage;
 }
 
 // Where the directory entry `path` really is: its parent with every link resolved, and its own
@@ -86,13 +88,13 @@ struct PathToAdd {
 
 class Adder {
  public:
-  Adder(const repo::Repo& repo, const AddCommand& command, std::string storage)
+  Adder(const repo::Repo& repo, const AddCommand& command, repo::Storage storage)
       : repo_(repo),
         command_(command),
         storage_(std::move(storage)),
-        storage_root_(repo::profile_storage_root(repo.root, storage_)) {}
+        storage_root_(storage_.directory(repo.root)) {}
 
-  const std::string& storage() const { return storage_; }
+  const repo::Storage& storage() const { return storage_; }
   std::size_t count() const { return count_; }
 
   // Refuses, before anything changes, what cannot be added: a missing path, one that is not a
@@ -168,7 +170,7 @@ class Adder {
       return std::nullopt;
     }
     const std::string shown_rel = text::display_path(rel);
-    ui::ActionRow row{"", storage_ + "/" + shown_rel};
+    ui::ActionRow row{"", storage_.name() + "/" + shown_rel};
     if (linked) {
       if (command_.dry_run) {
         row.label = "Would add (nolink)";
@@ -180,7 +182,7 @@ class Adder {
       return row;
     }
     if (dest_exists && !command_.force) {
-      return Error("File already exists in profile '" + storage_ + "': " + shown_rel +
+      return Error("File already exists in profile '" + storage_.name() + "': " + shown_rel +
                    ". Use --force to replace it.");
     }
     if (command_.dry_run) {
@@ -271,7 +273,7 @@ class Adder {
 
   const repo::Repo& repo_;
   const AddCommand& command_;
-  const std::string storage_;
+  const repo::Storage storage_;
   const stdfs::path storage_root_;
   const repo::GitignoreMatcher matcher_ = repo::ignore_matcher(repo_.root);
   stdfs::path real_root_;
@@ -284,7 +286,7 @@ class Adder {
 }  // namespace
 
 Result<void> run_add(const repo::Repo& repo, const AddCommand& command) {
-  KESTL_TRY_ASSIGN(std::string storage, choose_storage(repo, command.profile));
+  KESTL_TRY_ASSIGN(repo::Storage storage, choose_storage(repo, command.profile));
   std::vector<std::string> texts = command.paths;
   if (texts.empty()) {
     KESTL_TRY_ASSIGN(std::string picked,
@@ -306,8 +308,8 @@ Result<void> run_add(const repo::Repo& repo, const AddCommand& command) {
   }
   const std::string label = texts.size() == 1 ? text::display_path(texts.front())
                                               : std::to_string(texts.size()) + " targets";
-  git::auto_commit_unless_dry_run(repo, "add " + label + " to profile '" + adder.storage() + "'",
-                                  command.dry_run);
+  git::auto_commit_unless_dry_run(
+      repo, "add " + label + " to profile '" + adder.storage().name() + "'", command.dry_run);
   return {};
 }
 

@@ -37,11 +37,6 @@ using Files = std::vector<const ManagedFile*>;
 // The only export format there is so far.
 constexpr int k_export_version = 1;
 
-// A storage as the listings name it: the shared one is "no profile".
-std::string profile_display(const std::string& profile) {
-  return profile == "common" ? "no profile" : text::display_path(profile);
-}
-
 std::string home_text(const std::string& rel) {
   return "~/" + text::display_path(rel);
 }
@@ -110,7 +105,7 @@ std::string default_view(const Files& files) {
   std::vector<TableRow> rows;
   rows.reserve(files.size());
   for (const ManagedFile* file : files) {
-    rows.push_back({profile_display(file->profile), home_text(file->rel)});
+    rows.push_back({file->storage().listing_name(), home_text(file->rel)});
   }
   return render_table("FILEPATH", "", rows);
 }
@@ -120,7 +115,7 @@ std::string source_view(const repo::Repo& repo, const Files& files) {
   rows.reserve(files.size());
   for (const ManagedFile* file : files) {
     const auto in_home = repo::home_relative(file->source, repo.home);
-    rows.push_back({profile_display(file->profile), in_home && !in_home->empty()
+    rows.push_back({file->storage().listing_name(), in_home && !in_home->empty()
                                                         ? home_text(in_home->native())
                                                         : text::display_path(file->source)});
   }
@@ -149,7 +144,7 @@ std::string variants_line(const ManagedFile& file, const std::vector<ManagedFile
   std::vector<std::string> others;
   for (auto it = first; it != last; ++it) {
     if (it->profile != file.profile) {
-      others.push_back(profile_display(it->profile));
+      others.push_back(it->storage().listing_name());
     }
   }
   if (others.empty()) {
@@ -168,7 +163,7 @@ Result<std::string> long_view(const Files& files, const std::vector<ManagedFile>
   rows.reserve(files.size());
   for (const ManagedFile* file : files) {
     KESTL_TRY_ASSIGN(std::string tail, type_and_size(file->source));
-    rows.push_back({profile_display(file->profile), home_text(file->rel), std::move(tail),
+    rows.push_back({file->storage().listing_name(), home_text(file->rel), std::move(tail),
                     variants_line(*file, scan)});
   }
   return render_table("FILEPATH", "  TYPE  SIZE", rows);
@@ -393,7 +388,7 @@ Result<void> run_list(const repo::Repo& repo, const ListCommand& command) {
   std::optional<std::string> scope;
   if (command.profile) {
     KESTL_TRY(repo::validate_profile_name(*command.profile));
-    scope = repo::storage_name(*command.profile);
+    scope = repo::Storage::parse(*command.profile).name();
   }
   KESTL_TRY_ASSIGN(const std::vector<ManagedFile> scan, repo::scan_repository(repo.root));
   if (scan.empty()) {

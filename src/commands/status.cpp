@@ -116,9 +116,7 @@ std::string table_view(const std::vector<StatusRow>& rows, const ui::Appearance&
   std::size_t profile_width = 7;
   std::size_t path_width = 8;
   for (const StatusRow& row : rows) {
-    std::string profile = row.profile();
-    lines.push_back(
-        {profile == "common" ? "no profile" : std::move(profile), row.filepath(), row.status});
+    lines.push_back({row.file->storage().listing_name(), row.filepath(), row.status});
     profile_width = std::max(profile_width, lines.back().profile.size());
     path_width = std::max(path_width, lines.back().filepath.size());
   }
@@ -173,7 +171,7 @@ void show(const std::string& text, bool less) {
 Result<void> run_status(const repo::Repo& repo, const StatusCommand& command) {
   std::optional<std::string> scope;
   if (command.profile) {
-    scope = repo::storage_name(*command.profile);
+    scope = repo::Storage::parse(*command.profile).name();
   }
   KESTL_TRY_ASSIGN(const std::vector<repo::ManagedFile> files, repo::scan_repository(repo.root));
   if (files.empty()) {

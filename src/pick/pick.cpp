@@ -9,6 +9,7 @@
 #include "repo/config.hpp"
 #include "repo/paths.hpp"
 #include "repo/scan.hpp"
+#include "repo/storage.hpp"
 #include "repo/targets.hpp"
 #include "ui/paint.hpp"
 #include "ui/prompt.hpp"
@@ -170,7 +171,8 @@ std::vector<Candidate> list_candidates(const repo::Repo& repo,
       continue;
     }
     const stdfs::path& dir = profile->path();
-    const std::string prefix = "profiles/" + dir.filename().string() + "/";
+    const std::string prefix =
+        std::string(repo::k_profiles_dir) + "/" + dir.filename().string() + "/";
     std::error_code walk_ec;
     for (stdfs::recursive_directory_iterator
              it(dir, stdfs::directory_options::skip_permission_denied, walk_ec),

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "repo/storage.hpp"
+
 namespace kestl::repo {
 
 // One regular file stored in the repository. Its place in HOME is <home>/<rel>. The paths are
@@ -9,10 +11,14 @@ namespace kestl::repo {
 // std::filesystem::path would parse and allocate each one's components. Build a path from them
 // where path operations are needed.
 struct ManagedFile {
-  std::string profile;  // "common", a profile's name, or "default" (stored at the root)
+  std::string profile;  // its storage's name (Storage::name): "common", a profile's, or "default"
   std::string rel;      // path inside its storage directory, equal to the HOME-relative path
   std::string source;   // absolute path of the file in the repository
   bool operator==(const ManagedFile&) const = default;
+
+  // The storage the file counts for. A file of an older layout (profiles/common/) counts for the
+  // storage that replaced it, so its source need not lie in that storage's directory.
+  Storage storage() const { return Storage::named(profile); }
 };
 
 }  // namespace kestl::repo

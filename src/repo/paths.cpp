@@ -80,24 +80,6 @@ bool is_inside_home(const stdfs::path& path, const stdfs::path& home) {
   return home_relative(path, home).has_value();
 }
 
-std::string storage_name(std::string_view name) {
-  if (name == "no-profile" || name == "no profile" || name == "no_profile") {
-    return "common";
-  }
-  return std::string(name);
-}
-
-stdfs::path storage_dir(const stdfs::path& root, std::string_view selector) {
-  const std::string name = storage_name(selector);
-  if (name == "default") {
-    return root;
-  }
-  if (name == "common") {
-    return root / "common";
-  }
-  return root / "profiles" / name;
-}
-
 int compare_paths(std::string_view a, std::string_view b) {
   // A separator ends a component, so it must sort before every byte a name can hold.
   const auto rank = [](char c) { return c == '/' ? 0 : static_cast<unsigned char>(c) + 1; };

@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <optional>
-#include <string>
 #include <string_view>
 
 namespace kestl::repo {
@@ -24,14 +23,6 @@ std::optional<std::filesystem::path> home_relative(const std::filesystem::path& 
 
 // Whether home_relative finds `path` inside `home` (HOME itself counts as inside).
 bool is_inside_home(const std::filesystem::path& path, const std::filesystem::path& home);
-
-// The storage name of a profile name: "no-profile", "no profile" and "no_profile" become
-// "common"; any other name is returned as is.
-std::string storage_name(std::string_view name);
-
-// The directory that stores a selector's files: the root for "default", <root>/common for
-// "common" and its no-profile spellings, else <root>/profiles/<name>.
-std::filesystem::path storage_dir(const std::filesystem::path& root, std::string_view selector);
 
 // Orders paths component by component, each component compared as bytes, so "a/b" sorts
 // before "a.b" and ".config/a" before ".config-b". Negative, zero or positive like strcmp.

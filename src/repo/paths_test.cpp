@@ -123,29 +123,6 @@ TEST(HomeRelative, NeedsHomeAsAWholeComponentPrefix) {
   }
 }
 
-TEST(ProfileSelectors, NoProfileSpellingsMeanCommon) {
-  struct Case {
-    std::string selector;
-    std::string canonical;
-    std::string storage;
-  };
-  const Case cases[] = {
-      {"no-profile", "common", "/r/common"},
-      {"no profile", "common", "/r/common"},
-      {"no_profile", "common", "/r/common"},
-      {"common", "common", "/r/common"},
-      {"default", "default", "/r"},
-      {"work", "work", "/r/profiles/work"},
-      {"No-Profile", "No-Profile", "/r/profiles/No-Profile"},
-      {"noprofile", "noprofile", "/r/profiles/noprofile"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.selector);
-    EXPECT_EQ(storage_name(c.selector), c.canonical);
-    EXPECT_EQ(storage_dir("/r", c.selector).native(), c.storage);
-  }
-}
-
 TEST(PathOrder, ComparesComponentByComponent) {
   struct Case {
     std::string a;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "repo/json_document.hpp"
+#include "repo/storage.hpp"
 #include "util/fs.hpp"
 #include "util/text.hpp"
 
@@ -149,10 +150,6 @@ Result<void> save_profiles(const stdfs::path& root, const Profiles& profiles) {
   return with_context(fs::write_atomic(path, bytes), "Failed to write profiles file");
 }
 
-bool is_profile_storage(std::string_view storage) {
-  return storage != "common" && storage != "default";
-}
-
 Result<void> require_profile(const Profiles& profiles, std::string_view name) {
   if (!profiles.profiles.contains(std::string(name))) {
     return Error("Profile '" + std::string(name) + "' not found.");
@@ -161,8 +158,8 @@ Result<void> require_profile(const Profiles& profiles, std::string_view name) {
 }
 
 Result<void> validate_profile_name(std::string_view name) {
-  // The no-profile spellings are checked as "common", which passes.
-  const std::string checked = storage_name(name);
+  // The no-profile spellings are checked as the shared storage's name, which passes.
+  const std::string checked = Storage::parse(name).name();
   // Anything else would not round-trip through profiles.json or name one directory. A '/' is
   // refused even at the end: "work/" would be a second name for the storage of "work".
   const bool valid = !checked.empty() && text::is_valid_utf8(checked) &&
@@ -177,24 +174,11 @@ Result<void> validate_profile_name(std::string_view name) {
 
 Result<void> check_new_profile_name(std::string_view name) {
   KESTL_TRY(validate_profile_name(name));
-  for (const char* reserved : {"common", "default", "no profile", "no-profile", "no_profile"}) {
-    if (name == reserved) {
-      return Error("'" + std::string(name) +
-                   "' is a reserved name and cannot be used for a profile.");
-    }
+  if (!Storage::parse(name).is_profile()) {
+    return Error("'" + std::string(name) +
+                 "' is a reserved name and cannot be used for a profile.");
   }
   return {};
-}
-
-std::string profile_display_path(std::string_view name, const stdfs::path& rel) {
-  const std::string storage = storage_name(name);
-  if (storage == "default") {
-    return rel.string();
-  }
-  if (storage == "common") {
-    return "no-profile/" + rel.string();
-  }
-  return "profiles/" + storage + "/" + rel.string();
 }
 
 }  // namespace kestl::repo

@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "repo/paths.hpp"
 #include "util/result.hpp"
 
 namespace kestl::repo {
@@ -42,26 +41,12 @@ Result<void> save_profiles(const std::filesystem::path& root, const Profiles& pr
 // without path separators."
 Result<void> validate_profile_name(std::string_view name);
 
-// validate_profile_name, then refuses "common", "default", "no profile", "no-profile" and
-// "no_profile" with "'{name}' is a reserved name and cannot be used for a profile."
+// validate_profile_name, then refuses every name Storage::parse reads as another storage than a
+// profile ("common", "default", "no profile", "no-profile" and "no_profile") with "'{name}' is a
+// reserved name and cannot be used for a profile."
 Result<void> check_new_profile_name(std::string_view name);
-
-// Whether a storage name stands for a profile of the store, rather than the shared storage
-// ("common") or the repository root ("default").
-bool is_profile_storage(std::string_view storage);
 
 // Fails with "Profile '{name}' not found." unless `name` is a profile of the store.
 Result<void> require_profile(const Profiles& profiles, std::string_view name);
-
-// The storage directory of a profile name: the root for "default", <root>/common for "common" and
-// its no-profile spellings, else <root>/profiles/<name>. Creates nothing.
-inline std::filesystem::path profile_storage_root(const std::filesystem::path& root,
-                                                  std::string_view name) {
-  return storage_dir(root, name);
-}
-
-// `rel` as the user sees it inside the repository: alone for "default", under "no-profile/" for
-// the shared storage, else under "profiles/<name>/".
-std::string profile_display_path(std::string_view name, const std::filesystem::path& rel);
 
 }  // namespace kestl::repo

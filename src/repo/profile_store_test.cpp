@@ -274,22 +274,5 @@ TEST(ProfileNames, ValidationAndReservedNames) {
   }
 }
 
-TEST(ProfileNames, DisplayPathFollowsTheStorage) {
-  struct Case {
-    std::string name;
-    std::string expected;
-  };
-  const Case cases[] = {
-      {"default", ".config/app.toml"},
-      {"common", "no-profile/.config/app.toml"},
-      {"no_profile", "no-profile/.config/app.toml"},
-      {"work", "profiles/work/.config/app.toml"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(profile_display_path(c.name, ".config/app.toml"), c.expected);
-  }
-}
-
 }  // namespace
 }  // namespace kestl::repo

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "repo/paths.hpp"
+#include "repo/storage.hpp"
 #include "util/env.hpp"
 #include "util/fs.hpp"
 
@@ -10,20 +11,8 @@ namespace kestl::repo {
 
 namespace stdfs = std::filesystem;
 
-stdfs::path Repo::common_dir() const {
-  return root / "common";
-}
-
 stdfs::path Repo::profiles_dir() const {
-  return root / "profiles";
-}
-
-stdfs::path Repo::profile_dir(std::string_view name) const {
-  return profiles_dir() / name;
-}
-
-stdfs::path Repo::storage_dir(std::string_view selector) const {
-  return repo::storage_dir(root, selector);
+  return root / k_profiles_dir;
 }
 
 stdfs::path Repo::control_dir() const {
@@ -54,12 +43,14 @@ std::vector<std::string> source_dirs(const stdfs::path& root,
   }
   std::vector<std::string> dirs;
   dirs.reserve(5);
-  if (active && !active->empty() && *active != "default" && *active != "common") {
-    dirs.push_back(base + "profiles/" + std::string(*active) + "/");
+  if (active && !active->empty()) {
+    if (const Storage storage = Storage::named(*active); storage.is_profile()) {
+      dirs.push_back(base + storage.prefix());
+    }
   }
-  // common/ is today's layout; profiles/common and profiles/default come from older versions.
-  for (const char* storage : {"common/", "profiles/common/", "profiles/default/"}) {
-    dirs.push_back(base + storage);
+  dirs.push_back(base + Storage::no_profile().prefix());
+  for (const std::string_view legacy : {k_legacy_common_dir, k_legacy_root_dir}) {
+    dirs.push_back(base + std::string(legacy) + "/");
   }
   dirs.push_back(std::move(base));
   return dirs;

@@ -17,15 +17,8 @@ struct Repo {
   std::filesystem::path root;  // absolute and normalised; need not exist
   std::filesystem::path home;
 
-  // <root>/common: files shared by every machine.
-  std::filesystem::path common_dir() const;
-  // <root>/profiles: one directory per profile.
+  // <root>/profiles: one directory per profile. Storage::directory gives each storage's own.
   std::filesystem::path profiles_dir() const;
-  // <root>/profiles/<name>, taken as given.
-  std::filesystem::path profile_dir(std::string_view name) const;
-  // The storage of a selector: the root for "default", common/ for "common" and its no-profile
-  // spellings, else profiles/<name>.
-  std::filesystem::path storage_dir(std::string_view selector) const;
   // <root>/.kestl: the program's control files.
   std::filesystem::path control_dir() const;
   // <root>/.kestlignore: the ignore patterns.
@@ -38,8 +31,9 @@ struct Repo {
 Result<Repo> open_repo();
 
 // The repository file that provides HOME's `rel`: the first existing (following links) of
-// profiles/<active>/<rel> (only for an active profile other than "default" and "common"),
-// common/<rel>, profiles/common/<rel> and profiles/default/<rel>; else <root>/<rel> unchecked.
+// profiles/<active>/<rel> (only when the active name is a profile's, Storage::named),
+// common/<rel>, then the legacy profiles/common/<rel> and profiles/default/<rel>; else
+// <root>/<rel> unchecked.
 // An absent or empty `active` means no active profile.
 std::filesystem::path source_for(const std::filesystem::path& root,
                                  std::optional<std::string_view> active,

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "repo/storage.hpp"
 #include "repo/test_helpers.hpp"
 #include "util/env.hpp"
 
@@ -21,14 +22,14 @@ using testing::write_file;
 
 TEST(Repo, DerivedPaths) {
   const Repo repo{Config{}, "/home/u/.dotfiles", "/home/u"};
-  EXPECT_EQ(repo.common_dir(), "/home/u/.dotfiles/common");
   EXPECT_EQ(repo.profiles_dir(), "/home/u/.dotfiles/profiles");
-  EXPECT_EQ(repo.profile_dir("work"), "/home/u/.dotfiles/profiles/work");
   EXPECT_EQ(repo.control_dir(), "/home/u/.dotfiles/.kestl");
   EXPECT_EQ(repo.ignore_file(), "/home/u/.dotfiles/.kestlignore");
-  EXPECT_EQ(repo.storage_dir("no profile"), repo.common_dir());
-  EXPECT_EQ(repo.storage_dir("default"), repo.root);
-  EXPECT_EQ(repo.storage_dir("work"), repo.profile_dir("work"));
+  // Each storage's directory below this root.
+  EXPECT_EQ(Storage::no_profile().directory(repo.root), "/home/u/.dotfiles/common");
+  EXPECT_EQ(Storage::parse("work").directory(repo.root), "/home/u/.dotfiles/profiles/work");
+  EXPECT_EQ(Storage::parse("no profile").directory(repo.root), "/home/u/.dotfiles/common");
+  EXPECT_EQ(Storage::parse("default").directory(repo.root), repo.root);
 }
 
 TEST(SourceFor, PicksTheFirstExistingCandidate) {

@@ -24,6 +24,7 @@
 #include "repo/gitignore.hpp"
 #include "repo/ignore.hpp"
 #include "repo/paths.hpp"
+#include "repo/storage.hpp"
 #include "util/fd.hpp"
 #include "util/text.hpp"
 
@@ -31,9 +32,6 @@ namespace kestl::repo {
 namespace {
 
 namespace stdfs = std::filesystem;
-
-constexpr std::string_view k_common = "common";
-constexpr std::string_view k_profiles = "profiles";
 
 bool equals_ignoring_case(std::string_view text, std::string_view lower) {
   return std::equal(text.begin(), text.end(), lower.begin(), lower.end(), [](char a, char b) {
@@ -70,7 +68,7 @@ bool in_storage(Area area, std::string_view name) {
   if (area == Area::profiles) {
     return false;
   }
-  return area != Area::root || (name != k_common && name != k_profiles);
+  return area != Area::root || (name != k_common_dir && name != k_profiles_dir);
 }
 
 // A directory waiting to be read.
@@ -89,16 +87,17 @@ struct Entry {
   std::uint32_t storage = 0;  // length of its storage prefix; the rest is rel
 };
 
-// The profile of a file from its path and storage prefix length: no prefix for root files,
-// "common/" for common, and "profiles/<name>/" (at least 11 bytes) for a profile.
+// The storage name (Storage::name) of a file from its path and storage prefix length: no prefix
+// for root files, "common/" for common, and "profiles/<name>/" (at least 11 bytes) for a
+// profile. Views into the path: the sort calls this for every comparison.
 std::string_view profile_of(std::string_view path, std::size_t storage) {
   if (storage == 0) {
-    return "default";
+    return Storage::k_root_name;
   }
-  if (storage == k_common.size() + 1) {
-    return k_common;
+  if (storage == k_common_dir.size() + 1) {
+    return Storage::k_no_profile_name;
   }
-  return path.substr(k_profiles.size() + 1, storage - k_profiles.size() - 2);
+  return path.substr(k_profiles_dir.size() + 1, storage - k_profiles_dir.size() - 2);
 }
 
 // Reported files: their paths back to back and where each one lies, in sorted runs.
@@ -312,11 +311,11 @@ class Walk {
     Dir dir{path, parent.storage, parent.area, ignored};
     switch (parent.area) {
       case Area::root:
-        if (name == k_common) {
+        if (name == k_common_dir) {
           dir.area = Area::common;
           dir.storage = path.size() + 1;
         } else {
-          dir.area = name == k_profiles ? Area::profiles : Area::legacy;
+          dir.area = name == k_profiles_dir ? Area::profiles : Area::legacy;
         }
         break;
       case Area::profiles:

@@ -8,6 +8,7 @@
 #include "repo/paths.hpp"
 #include "repo/profile_store.hpp"
 #include "repo/scan.hpp"
+#include "repo/storage.hpp"
 #include "util/env.hpp"
 #include "util/fs.hpp"
 #include "util/text.hpp"
@@ -34,31 +35,25 @@ std::vector<stdfs::path> names_of(const stdfs::path& path) {
   return names;
 }
 
-// A repository path's storage, from its leading names: "common" (or a no-profile spelling)
-// followed by something, or "profiles/<name>" followed by something.
+// A repository path's storage, from its leading names (leading_storage) when something follows
+// them, and the rest.
 struct StoragePath {
-  std::string storage;
+  Storage storage;
   stdfs::path rel;
 };
 
 std::optional<StoragePath> split_storage(const stdfs::path& path) {
   const std::vector<stdfs::path> names = names_of(path);
-  std::size_t skip = 0;
-  std::string storage;
-  if (names.size() >= 2 && storage_name(names[0].native()) == "common") {
-    skip = 1;
-    storage = "common";
-  } else if (names.size() >= 3 && names[0] == "profiles") {
-    skip = 2;
-    storage = storage_name(names[1].native());
-  } else {
+  auto lead = leading_storage(names);
+  if (!lead || names.size() <= lead->names) {
     return std::nullopt;
   }
   stdfs::path rel;
-  for (auto name = names.begin() + static_cast<std::ptrdiff_t>(skip); name != names.end(); ++name) {
+  for (auto name = names.begin() + static_cast<std::ptrdiff_t>(lead->names); name != names.end();
+       ++name) {
     rel /= *name;
   }
-  return StoragePath{std::move(storage), std::move(rel)};
+  return StoragePath{std::move(lead->storage), std::move(rel)};
 }
 
 // The texts that do not depend on the current directory, resolved; nothing for the rest.
@@ -124,41 +119,39 @@ Result<bool> is_legacy_file(RepositoryState& state, const stdfs::path& rel,
   });
 }
 
-// The storage a source from source_for lies in, named as the scan names it.
+// The name of the storage a source from source_for lies in, as the scan names it.
 std::string storage_of(const stdfs::path& root, const stdfs::path& source) {
   const std::vector<stdfs::path> names = names_of(home_relative(source, root).value_or(source));
-  if (names.size() >= 2 && names[0] == "common") {
-    return "common";
+  if (names.size() >= 2 && names[0].native() == k_common_dir) {
+    return std::string(Storage::k_no_profile_name);
   }
-  if (names.size() >= 3 && names[0] == "profiles") {
+  if (names.size() >= 3 && names[0].native() == k_profiles_dir) {
     return names[1].string();
   }
-  return "default";
+  return std::string(Storage::k_root_name);
 }
 
 // `rel` in the given storage: the file, nothing when it is a directory there (the caller goes
 // on), else the not-found error.
 Result<std::optional<ManagedFile>> file_in_storage(const Repo& repo, RepositoryState& state,
-                                                   const std::string& storage,
-                                                   const stdfs::path& rel) {
-  stdfs::path source = storage_dir(repo.root, storage) / rel;
-  if (storage == "common" && !fs::exists(source)) {
-    // profiles/common is where older versions kept the shared files.
-    if (stdfs::path older = repo.root / "profiles/common" / rel; fs::exists(older)) {
+                                                   const Storage& storage, const stdfs::path& rel) {
+  stdfs::path source = storage.directory(repo.root) / rel;
+  if (storage.kind() == Storage::Kind::no_profile && !fs::exists(source)) {
+    if (stdfs::path older = repo.root / k_legacy_common_dir / rel; fs::exists(older)) {
       source = std::move(older);
     }
   }
   bool found = is_file(source);
-  if (found && storage == "default") {
+  if (found && storage.is_root()) {
     KESTL_TRY_ASSIGN(found, is_legacy_file(state, rel, source));
   }
   if (found) {
-    return ManagedFile{storage, rel.native(), source.native()};
+    return ManagedFile{storage.name(), rel.native(), source.native()};
   }
   if (fs::is_directory(source)) {
     return std::nullopt;
   }
-  return Error("File '" + rel.string() + "' not found in profile '" + storage + "'.");
+  return Error("File '" + rel.string() + "' not found in profile '" + storage.name() + "'.");
 }
 
 // The variant of `rel` that the active profile uses, when it is a file.
@@ -178,13 +171,13 @@ Result<std::optional<ManagedFile>> effective_file(const Repo& repo, RepositorySt
   return ManagedFile{storage_of(repo.root, source), rel.native(), source.native()};
 }
 
-// The storages that hold `rel` ("common" shown as "no-profile"), sorted and joined with ", ".
+// The storages that hold `rel` by the names a selector gives them, sorted and joined with ", ".
 Result<std::string> storages_holding(RepositoryState& state, const stdfs::path& rel) {
   KESTL_TRY_ASSIGN(const auto* files, state.files());
   std::set<std::string> names;
   for (const ManagedFile& file : *files) {
     if (file.rel == rel.native()) {
-      names.insert(file.profile == "common" ? "no-profile" : file.profile);
+      names.insert(file.storage().selector_name());
     }
   }
   std::string joined;
@@ -197,14 +190,14 @@ Result<std::string> storages_holding(RepositoryState& state, const stdfs::path& 
 // The managed files below any candidate: in the scope's storage, or the effective variants.
 Result<std::vector<ManagedFile>> files_below(const Repo& repo, RepositoryState& state,
                                              const std::vector<stdfs::path>& candidates,
-                                             const std::optional<std::string>& scope) {
+                                             const std::optional<Storage>& scope) {
   KESTL_TRY_ASSIGN(const auto* files, state.files());
   std::vector<ManagedFile> kept;
   for (const ManagedFile& file : *files) {
     const bool below = std::any_of(
         candidates.begin(), candidates.end(),
         [&](const stdfs::path& dir) { return path_starts_with(file.rel, dir.native()); });
-    if (below && (!scope || file.profile == *scope)) {
+    if (below && (!scope || file.profile == scope->name())) {
       kept.push_back(file);
     }
   }
@@ -219,7 +212,7 @@ Result<std::vector<ManagedFile>> files_below(const Repo& repo, RepositoryState& 
 // repository path.
 struct HomeText {
   std::string text;
-  std::optional<std::string> scope;
+  std::optional<Storage> scope;
 };
 
 HomeText home_text_of(const stdfs::path& root, std::string_view target) {
@@ -322,15 +315,14 @@ Result<TargetResolution> resolve_target(const Repo& repo, std::optional<std::str
     return TargetResolution{TargetResolution::NoTarget{}};
   }
   RepositoryState state(repo);
-  std::optional<std::string> scope;
+  std::optional<Storage> scope;
   if (profile) {
     KESTL_TRY(validate_profile_name(*profile));
-    std::string name = storage_name(*profile);
-    if (is_profile_storage(name)) {
+    scope = Storage::parse(*profile);
+    if (scope->is_profile()) {
       KESTL_TRY_ASSIGN(const Profiles* store, state.profiles());
-      KESTL_TRY(require_profile(*store, name));
+      KESTL_TRY(require_profile(*store, scope->name()));
     }
-    scope = std::move(name);
   }
   HomeText home_text = home_text_of(repo.root, *target);
   KESTL_TRY_ASSIGN(const auto candidates, home_candidates(repo.home, home_text.text));

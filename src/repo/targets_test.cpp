@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "repo/paths.hpp"
 #include "repo/profile_store.hpp"
 #include "repo/test_helpers.hpp"
 

@@ -2,6 +2,7 @@
 
 #include "commands/profile/profile.hpp"
 #include "git/commit.hpp"
+#include "repo/storage.hpp"
 #include "ui/paint.hpp"
 #include "ui/print.hpp"
 #include "util/fs.hpp"
@@ -17,7 +18,7 @@ Result<void> run_create(const repo::Repo& repo, const ProfileCommand::Create& co
   }
   profiles.profiles[name] = repo::ProfileDef{command.description};
   // The directory comes first: when it cannot be made, the store still lacks the profile.
-  KESTL_TRY(fs::create_directories(repo::profile_storage_root(repo.root, name)));
+  KESTL_TRY(fs::create_directories(repo::Storage::parse(name).directory(repo.root)));
   KESTL_TRY(repo::save_profiles(repo.root, profiles));
   ui::write_out(
       ui::result_line(ui::style_bold("Created:", ui::k_green), "Profile '" + name + "' created."));

@@ -4,6 +4,7 @@
 #include "commands/profile/profile.hpp"
 #include "git/commit.hpp"
 #include "link/primitives.hpp"
+#include "repo/storage.hpp"
 #include "ui/paint.hpp"
 #include "ui/print.hpp"
 #include "util/fs.hpp"
@@ -37,10 +38,10 @@ Result<void> run_del(const repo::Repo& repo, const ProfileCommand::Del& command)
   KESTL_TRY_ASSIGN(repo::Profiles profiles, repo::load_profiles(repo.root));
   KESTL_TRY(repo::require_profile(profiles, name));
   profiles.profiles.erase(name);
-  const stdfs::path dir = repo::profile_storage_root(repo.root, name);
+  const stdfs::path dir = repo::Storage::parse(name).directory(repo.root);
   const bool has_dir = fs::exists(dir);
   if (has_dir) {
-    KESTL_TRY(restore_to_common(dir, repo::profile_storage_root(repo.root, "common")));
+    KESTL_TRY(restore_to_common(dir, repo::Storage::no_profile().directory(repo.root)));
   }
   if (profiles.active == name) {
     profiles.active.reset();

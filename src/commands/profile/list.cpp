@@ -5,6 +5,7 @@
 
 #include "commands/profile/profile.hpp"
 #include "link/primitives.hpp"
+#include "repo/storage.hpp"
 #include "ui/pager.hpp"
 #include "ui/paint.hpp"
 #include "ui/print.hpp"
@@ -31,7 +32,7 @@ std::string variants_of(const repo::Repo& repo, const repo::Profiles& profiles,
                         const stdfs::path& rel) {
   std::string names;
   for (const auto& entry : profiles.profiles) {
-    if (fs::exists(repo::profile_storage_root(repo.root, entry.first) / rel)) {
+    if (fs::exists(repo::Storage::parse(entry.first).directory(repo.root) / rel)) {
       names += (names.empty() ? "" : ", ") + entry.first;
     }
   }
@@ -57,7 +58,7 @@ std::string file_lines(const repo::Repo& repo, const repo::Profiles& profiles,
 std::string entry(const repo::Repo& repo, const repo::Profiles& profiles, const std::string& name,
                   bool long_view) {
   const std::vector<stdfs::path> files =
-      fs::regular_files_below(repo::profile_storage_root(repo.root, name));
+      fs::regular_files_below(repo::Storage::parse(name).directory(repo.root));
   if (!long_view) {
     return heading(profiles, name) + " [" + std::to_string(files.size()) + " file(s)]\n";
   }

@@ -10,6 +10,7 @@
 #include "git/commit.hpp"
 #include "link/primitives.hpp"
 #include "repo/paths.hpp"
+#include "repo/storage.hpp"
 #include "ui/paint.hpp"
 #include "ui/print.hpp"
 #include "util/fs.hpp"
@@ -25,6 +26,7 @@ namespace stdfs = std::filesystem;
 struct Migration {
   const repo::Repo& repo;
   bool dry_run;
+  repo::Storage common = repo::Storage::no_profile();
   std::set<stdfs::path> planned{};
   std::size_t count = 0;
 };
@@ -32,7 +34,8 @@ struct Migration {
 // Whether common/<rel> is taken: something is there (a dangling link too, which a rename would
 // silently replace), or in a dry run a root entry counted as moved would bring it along.
 Result<bool> taken_in_common(const Migration& migration, const stdfs::path& rel) {
-  KESTL_TRY_ASSIGN(const fs::FileKind kind, fs::kind_of(migration.repo.common_dir() / rel));
+  KESTL_TRY_ASSIGN(const fs::FileKind kind,
+                   fs::kind_of(migration.common.directory(migration.repo.root) / rel));
   if (kind != fs::FileKind::missing) {
     return true;
   }
@@ -53,11 +56,11 @@ Result<bool> migrate_entry(Migration& migration, const stdfs::path& source, cons
         ui::report_line(ui::style("Skipped:", ui::k_dim), shown + " (already in common/)"));
     return false;
   }
-  const std::string text = shown + " -> common/" + text::display_path(rel);
+  const std::string text = shown + " -> " + migration.common.prefix() + text::display_path(rel);
   if (migration.dry_run) {
     ui::write_out(ui::report_line(ui::style("Would migrate:", ui::k_cyan), text));
   } else {
-    const stdfs::path dest = migration.repo.common_dir() / rel;
+    const stdfs::path dest = migration.common.directory(migration.repo.root) / rel;
     KESTL_TRY(fs::create_directories(dest.parent_path()));
     KESTL_TRY(link::move_file(source, dest));
     ui::write_out(ui::report_line(ui::style("Migrated:", ui::k_green), text));
@@ -145,7 +148,7 @@ void warn_about(const Leftovers& left) {
 
 // The shared files of the older profile layout, moved from profiles/common/ into common/.
 Result<void> migrate_old_common(Migration& migration) {
-  const stdfs::path old_common = migration.repo.profile_dir("common");
+  const stdfs::path old_common = migration.repo.root / repo::k_legacy_common_dir;
   KESTL_TRY_ASSIGN(const fs::FileKind kind, fs::kind_of(old_common));
   if (kind != fs::FileKind::directory) {
     return {};
@@ -153,8 +156,9 @@ Result<void> migrate_old_common(Migration& migration) {
   std::vector<stdfs::path> files = fs::regular_files_below(old_common);
   std::sort(files.begin(), files.end(), repo::path_less);
   for (const stdfs::path& rel : files) {
-    KESTL_TRY(migrate_entry(migration, old_common / rel, rel,
-                            "profiles/common/" + text::display_path(rel)));
+    KESTL_TRY(
+        migrate_entry(migration, old_common / rel, rel,
+                      std::string(repo::k_legacy_common_dir) + "/" + text::display_path(rel)));
   }
   if (!migration.dry_run) {
     KESTL_TRY_ASSIGN(const Leftovers left, remove_when_empty(old_common));

@@ -8,6 +8,7 @@
 #include "commands/support/names.hpp"
 #include "git/commit.hpp"
 #include "link/primitives.hpp"
+#include "repo/storage.hpp"
 #include "ui/paint.hpp"
 #include "ui/print.hpp"
 #include "ui/prompt.hpp"
@@ -79,7 +80,7 @@ Result<void> run_rename(const repo::Repo& repo, const ProfileCommand::Rename& co
   if (profiles.profiles.contains(to)) {
     return Error("Profile '" + to + "' already exists.");
   }
-  const stdfs::path to_dir = repo::profile_storage_root(repo.root, to);
+  const stdfs::path to_dir = repo::Storage::parse(to).directory(repo.root);
   KESTL_TRY_ASSIGN(const fs::FileKind at_to, fs::kind_of(to_dir));
   if (at_to != fs::FileKind::missing) {
     return Error("Profile directory '" + text::display_path(to_dir) + "' already exists.");
@@ -88,7 +89,7 @@ Result<void> run_rename(const repo::Repo& repo, const ProfileCommand::Rename& co
   KESTL_TRY_ASSIGN(
       std::optional<std::string> description,
       new_description(command.description, profiles.profiles.at(from).description, interactive));
-  KESTL_TRY(move_storage(repo::profile_storage_root(repo.root, from), to_dir));
+  KESTL_TRY(move_storage(repo::Storage::parse(from).directory(repo.root), to_dir));
   profiles.profiles.erase(from);
   profiles.profiles[to] = repo::ProfileDef{std::move(description)};
   const bool was_active = profiles.active == from;

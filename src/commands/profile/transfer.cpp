@@ -17,6 +17,7 @@
 #include "repo/paths.hpp"
 #include "repo/profile_store.hpp"
 #include "repo/scan.hpp"
+#include "repo/storage.hpp"
 #include "repo/targets.hpp"
 #include "ui/paint.hpp"
 #include "ui/print.hpp"
@@ -28,19 +29,16 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
-// One side of a transfer.
-struct Storage {
-  std::string name;  // "common", "default" or a profile's name
-  stdfs::path root;
-
-  // The legacy storage is the repository root itself, beside the repository's own entries.
-  bool is_root() const { return name == "default"; }
-  bool is_profile() const { return repo::is_profile_storage(name); }
+// One side of a transfer: a storage and its directory. The root storage's directory is the
+// repository root itself, beside the repository's own entries.
+struct End {
+  repo::Storage storage;
+  stdfs::path dir;
 };
 
 struct Ends {
-  Storage from;
-  Storage to;
+  End from;
+  End to;
 };
 
 // What the two commands say about their work.
@@ -81,8 +79,8 @@ class Selection {
   std::set<stdfs::path> seen_;
 };
 
-// The typed path without its leading storage prefix ("common/" or a no-profile spelling, or
-// "profiles/<name>/") when something follows that prefix; otherwise unchanged.
+// The typed path without its leading storage names ("common" or a no-profile spelling, or
+// "profiles/<name>") when it has more than one name; otherwise unchanged.
 std::string without_storage_prefix(const std::string& typed) {
   std::vector<stdfs::path> names;
   for (const stdfs::path& part : stdfs::path(typed)) {
@@ -90,17 +88,12 @@ std::string without_storage_prefix(const std::string& typed) {
       names.push_back(part);
     }
   }
-  std::size_t prefix = 0;
-  if (names.size() > 1 && repo::storage_name(names[0].native()) == "common") {
-    prefix = 1;
-  } else if (names.size() > 1 && names[0] == "profiles") {
-    prefix = 2;
-  }
-  if (prefix == 0) {
+  const auto lead = repo::leading_storage(names);
+  if (!lead || names.size() < 2) {
     return typed;
   }
   stdfs::path rest;
-  for (std::size_t i = prefix; i < names.size(); ++i) {
+  for (std::size_t i = lead->names; i < names.size(); ++i) {
     rest /= names[i];
   }
   return rest.native();
@@ -127,7 +120,7 @@ std::vector<stdfs::path> home_readings(const repo::Repo& repo, const std::string
 
 // Selects what one -f argument names: a path of FROM's storage (or, failing that, of the
 // repository), a directory standing for every regular file below it.
-Result<void> select_typed(const repo::Repo& repo, const Storage& from, const std::string& typed,
+Result<void> select_typed(const repo::Repo& repo, const End& from, const std::string& typed,
                           Selection& selection) {
   const std::vector<stdfs::path> readings = home_readings(repo, without_storage_prefix(typed));
   // Only a path that escapes HOME has no reading; taken as it is, it would reach past the
@@ -136,21 +129,21 @@ Result<void> select_typed(const repo::Repo& repo, const Storage& from, const std
     return Error("Path is not inside HOME: " + typed);
   }
   const auto found = std::find_if(readings.begin(), readings.end(), [&](const stdfs::path& rel) {
-    return fs::exists(from.root / rel) || fs::exists(repo.root / rel);
+    return fs::exists(from.dir / rel) || fs::exists(repo.root / rel);
   });
   const stdfs::path& rel = found == readings.end() ? readings.front() : *found;
-  const stdfs::path examined = fs::exists(from.root / rel) ? from.root / rel : repo.root / rel;
+  const stdfs::path examined = fs::exists(from.dir / rel) ? from.dir / rel : repo.root / rel;
   if (!fs::is_directory(examined)) {
-    selection.add(rel, from.is_root());
+    selection.add(rel, from.storage.is_root());
     return {};
   }
   // home_relative serves any base: it is the whole-component prefix test.
-  const std::optional<stdfs::path> in_from = repo::home_relative(examined, from.root);
+  const std::optional<stdfs::path> in_from = repo::home_relative(examined, from.dir);
   const stdfs::path prefix = in_from.value_or(rel);
   std::vector<stdfs::path> below = fs::regular_files_below(examined);
   std::sort(below.begin(), below.end(), repo::path_less);
   for (const stdfs::path& file : below) {
-    selection.add(prefix / file, from.is_root() || !in_from);
+    selection.add(prefix / file, from.storage.is_root() || !in_from);
   }
   return {};
 }
@@ -158,13 +151,13 @@ Result<void> select_typed(const repo::Repo& repo, const Storage& from, const std
 // The paths `files` names, or without any every managed file of FROM's storage.
 Result<Selection> select_paths(const repo::Repo& repo, const Ends& ends,
                                const std::vector<std::string>& files) {
-  Selection selection(ends.to.is_root());
+  Selection selection(ends.to.storage.is_root());
   if (files.empty()) {
     KESTL_TRY_ASSIGN(const std::vector<repo::ManagedFile> managed,
                      repo::scan_repository(repo.root));
     for (const repo::ManagedFile& file : managed) {
-      if (file.profile == ends.from.name) {
-        selection.add(file.rel, ends.from.is_root());
+      if (file.profile == ends.from.storage.name()) {
+        selection.add(file.rel, ends.from.storage.is_root());
       }
     }
     return selection;
@@ -183,8 +176,8 @@ bool skipped(const stdfs::path& rel, std::string_view reason) {
 
 // Copies or moves FROM's `rel` to TO, never over anything already there. True when it did.
 Result<bool> transfer_file(const Ends& ends, TransferMode mode, const stdfs::path& rel) {
-  const stdfs::path source = ends.from.root / rel;
-  const stdfs::path dest = ends.to.root / rel;
+  const stdfs::path source = ends.from.dir / rel;
+  const stdfs::path dest = ends.to.dir / rel;
   KESTL_TRY_ASSIGN(const fs::FileKind source_kind, fs::kind_of(source));
   if (source_kind == fs::FileKind::missing) {
     return skipped(rel, "file not found");
@@ -197,26 +190,26 @@ Result<bool> transfer_file(const Ends& ends, TransferMode mode, const stdfs::pat
   KESTL_TRY(mode == TransferMode::copy ? link::copy_file(source, dest)
                                        : link::move_file(source, dest));
   const Verb& verb = verb_of(mode);
-  ui::write_out(ui::report_line(ui::style(verb.label, verb.colour),
-                                repo::profile_display_path(ends.from.name, rel) + " -> " +
-                                    repo::profile_display_path(ends.to.name, rel)));
+  ui::write_out(ui::report_line(
+      ui::style(verb.label, verb.colour),
+      ends.from.storage.display_path(rel) + " -> " + ends.to.storage.display_path(rel)));
   return true;
 }
 
 // After a move: the directories it emptied in the storages go, and so does the source
 // profile's directory once nothing is left in it.
-Result<void> remove_emptied(const repo::Repo& repo, const Storage& from) {
+Result<void> remove_emptied(const repo::Repo& repo, const End& from) {
   clean_storages(repo.root, false);
-  if (!from.is_profile()) {
+  if (!from.storage.is_profile()) {
     return {};
   }
-  KESTL_TRY_ASSIGN(const fs::FileKind kind, fs::kind_of(from.root));
+  KESTL_TRY_ASSIGN(const fs::FileKind kind, fs::kind_of(from.dir));
   if (kind != fs::FileKind::directory) {
     return {};
   }
   std::error_code ec;
-  if (stdfs::is_empty(from.root, ec) && !ec) {
-    stdfs::remove(from.root, ec);
+  if (stdfs::is_empty(from.dir, ec) && !ec) {
+    stdfs::remove(from.dir, ec);
   }
   if (ec) {
     return Error(ec.message());
@@ -225,24 +218,25 @@ Result<void> remove_emptied(const repo::Repo& repo, const Storage& from) {
 }
 
 // FROM and TO must be known unless they name the shared or the legacy storage.
-Result<void> require_known(const repo::Profiles& profiles, const std::string& name) {
-  return repo::is_profile_storage(name) ? repo::require_profile(profiles, name) : Result<void>();
+Result<void> require_known(const repo::Profiles& profiles, const repo::Storage& storage) {
+  return storage.is_profile() ? repo::require_profile(profiles, storage.name()) : Result<void>();
 }
 
 }  // namespace
 
 bool is_repository_entry(std::string_view name) {
   static constexpr std::array<std::string_view, 7> k_entries = {
-      ".git", ".kestl", "common", ".github", "profiles", ".gitignore", ".kestlignore"};
+      ".git",         ".kestl",           ".github",           ".gitignore",
+      ".kestlignore", repo::k_common_dir, repo::k_profiles_dir};
   return std::find(k_entries.begin(), k_entries.end(), name) != k_entries.end();
 }
 
 Result<void> transfer(const repo::Repo& repo, const ProfileCommand::Transfer& command,
                       TransferMode mode) {
-  const std::string from = repo::storage_name(command.from);
-  const std::string to = repo::storage_name(command.to);
-  KESTL_TRY(repo::validate_profile_name(from));
-  KESTL_TRY(repo::validate_profile_name(to));
+  KESTL_TRY(repo::validate_profile_name(command.from));
+  KESTL_TRY(repo::validate_profile_name(command.to));
+  const repo::Storage from = repo::Storage::parse(command.from);
+  const repo::Storage to = repo::Storage::parse(command.to);
   if (from == to) {
     ui::write_out(ui::style("Source and destination are the same.", ui::k_dim) + "\n");
     return {};
@@ -250,8 +244,7 @@ Result<void> transfer(const repo::Repo& repo, const ProfileCommand::Transfer& co
   KESTL_TRY_ASSIGN(const repo::Profiles profiles, repo::load_profiles(repo.root));
   KESTL_TRY(require_known(profiles, from));
   KESTL_TRY(require_known(profiles, to));
-  const Ends ends{{from, repo::profile_storage_root(repo.root, from)},
-                  {to, repo::profile_storage_root(repo.root, to)}};
+  const Ends ends{{from, from.directory(repo.root)}, {to, to.directory(repo.root)}};
   KESTL_TRY_ASSIGN(const Selection selection, select_paths(repo, ends, command.files));
   std::size_t count = 0;
   for (const stdfs::path& rel : selection.paths()) {
@@ -266,8 +259,8 @@ Result<void> transfer(const repo::Repo& repo, const ProfileCommand::Transfer& co
     KESTL_TRY(remove_emptied(repo, ends.from));
   }
   KESTL_TRY(relink_home(repo));
-  git::auto_commit(repo, "profile " + std::string(verb_of(mode).word) + " " + from + " -> " + to +
-                             " (" + std::to_string(count) + ")");
+  git::auto_commit(repo, "profile " + std::string(verb_of(mode).word) + " " + from.name() + " -> " +
+                             to.name() + " (" + std::to_string(count) + ")");
   return {};
 }
 

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <system_error>
+#include <utility>
 
 #include "repo/paths.hpp"
+#include "repo/storage.hpp"
 #include "util/fs.hpp"
 
 namespace kestl::commands {
@@ -39,11 +41,11 @@ void collect_deepest_first(const stdfs::path& dir, std::vector<stdfs::path>& out
 // common/ and each profile directory, profiles in the order the listing gives them.
 std::vector<stdfs::path> storage_roots(const stdfs::path& root) {
   std::vector<stdfs::path> roots;
-  if (fs::is_directory(root / "common")) {
-    roots.push_back(root / "common");
+  if (stdfs::path common = repo::Storage::no_profile().directory(root); fs::is_directory(common)) {
+    roots.push_back(std::move(common));
   }
   std::error_code ec;
-  for (stdfs::directory_iterator it(root / "profiles", ec), end; !ec && it != end;
+  for (stdfs::directory_iterator it(root / repo::k_profiles_dir, ec), end; !ec && it != end;
        it.increment(ec)) {
     if (fs::is_directory(it->path())) {
       roots.push_back(it->path());
