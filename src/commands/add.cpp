@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "commands/handlers.hpp"
-#include "commands/support/apply_links.hpp"
 #include "git/commit.hpp"
+#include "link/apply.hpp"
 #include "link/primitives.hpp"
 #include "pick/pick.hpp"
 #include "repo/gitignore.hpp"
@@ -302,7 +302,7 @@ Result<void> run_add(const repo::Repo& repo, const AddCommand& command) {
   }
   adder.report();
   if (adder.count() > 0 && !command.dry_run && !command.nolink) {
-    KESTL_TRY(apply_links(repo, ApplyOptions{.quiet = true}));
+    KESTL_TRY(link::apply_links(repo, link::ApplyOptions{.quiet = true}));
   }
   const std::string label = texts.size() == 1 ? text::display_path(texts.front())
                                               : std::to_string(texts.size()) + " targets";

@@ -5,8 +5,8 @@
 #include <variant>
 
 #include "commands/handlers.hpp"
-#include "commands/support/apply_links.hpp"
 #include "git/commit.hpp"
+#include "link/apply.hpp"
 #include "link/primitives.hpp"
 #include "pick/pick.hpp"
 #include "repo/paths.hpp"
@@ -142,7 +142,7 @@ Result<void> carry_out(const repo::Repo& repo, const Move& move) {
                            "Failed to remove the old link " + text::display_path(move.old_home)));
   }
   link::prune_empty_parents(move.storage, move.file.rel);
-  return apply_links(repo, ApplyOptions{.quiet = true});
+  return link::apply_links(repo, link::ApplyOptions{.quiet = true});
 }
 
 }  // namespace
