@@ -65,10 +65,10 @@ class Applier {
       return {};
     }
     if (replacing) {
-      KESTL_TRY(remove_path(target));
+      KESTL_TRY(fs::remove_path(target));
     }
     KESTL_TRY(ensure_parent(target));
-    KESTL_TRY(link::create_symlink(source, target));
+    KESTL_TRY(fs::create_symlink(source, target));
     add_row(replacing ? "Updated" : "Created", rel);
     return {};
   }
@@ -90,7 +90,7 @@ class Applier {
       add_row("Would unlink", rel);
       return {};
     }
-    KESTL_TRY(remove_path(target));
+    KESTL_TRY(fs::remove_path(target));
     add_row("Unlinked", rel);
     return {};
   }

@@ -6,14 +6,12 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "commands/profile/profile.hpp"
 #include "commands/support/clean_storages.hpp"
 #include "git/commit.hpp"
-#include "link/primitives.hpp"
 #include "repo/paths.hpp"
 #include "repo/profile_store.hpp"
 #include "repo/scan.hpp"
@@ -194,8 +192,7 @@ Result<bool> transfer_file(const Ends& ends, TransferMode mode, const stdfs::pat
     return skipped(rel, "destination already exists");
   }
   KESTL_TRY(fs::create_directories(dest.parent_path()));
-  KESTL_TRY(mode == TransferMode::copy ? link::copy_file(source, dest)
-                                       : link::move_file(source, dest));
+  KESTL_TRY(mode == TransferMode::copy ? fs::copy_file(source, dest) : fs::move(source, dest));
   const Verb& verb = verb_of(mode);
   ui::write_out(ui::report_line(ui::style(verb.label, verb.colour),
                                 repo::profile_display_path(ends.from.name, rel) + " -> " +
@@ -214,12 +211,9 @@ Result<void> remove_emptied(const repo::Repo& repo, const Storage& from) {
   if (kind != fs::FileKind::directory) {
     return {};
   }
-  std::error_code ec;
-  if (stdfs::is_empty(from.root, ec) && !ec) {
-    stdfs::remove(from.root, ec);
-  }
-  if (ec) {
-    return Error(ec.message());
+  KESTL_TRY_ASSIGN(const std::vector<fs::DirEntry> left, fs::list_directory(from.root));
+  if (left.empty()) {
+    KESTL_TRY(fs::remove_directory(from.root));
   }
   return {};
 }
