@@ -1,17 +1,14 @@
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "commands/handlers.hpp"
-#include "commands/support/apply_links.hpp"
 #include "git/commit.hpp"
+#include "link/apply.hpp"
 #include "link/primitives.hpp"
 #include "pick/pick.hpp"
 #include "repo/gitignore.hpp"
@@ -65,20 +62,6 @@ std::string done_label(std::string_view text) {
   return ui::paint(std::string(ui::current_symbols().ok) + std::string(text), ui::k_green);
 }
 
-// Copies what the link leads to into the new file `dest`; a failed copy leaves nothing there.
-Result<void> copy_link_content(const stdfs::path& link, const stdfs::path& dest) {
-  std::error_code ec;
-  stdfs::copy_file(link, dest, ec);
-  if (ec) {
-    if (ec != std::errc::file_exists) {
-      std::error_code ignored;
-      stdfs::remove(dest, ignored);
-    }
-    return Error(ec.message());
-  }
-  return {};
-}
-
 // One path text once examined: where it leads and what it is.
 struct PathToAdd {
   stdfs::path path;  // absolute and normalised
@@ -103,15 +86,14 @@ class Adder {
   Result<PathToAdd> examine(std::string_view text) {
     PathToAdd target{repo::resolve_user_path(text, repo_.home), {}, false};
     const std::string shown = text::display_path(target.path);
-    std::error_code ec;
-    const stdfs::file_type type = stdfs::status(target.path, ec).type();
-    if (ec) {
+    const Result<fs::FileKind> kind = fs::resolved_kind_of(target.path);
+    if (!kind || *kind == fs::FileKind::missing) {
       return Error("File does not exist: " + shown);
     }
-    if (type != stdfs::file_type::regular && type != stdfs::file_type::directory) {
+    if (*kind != fs::FileKind::regular && *kind != fs::FileKind::directory) {
       return Error("Unsupported path type: " + shown);
     }
-    target.directory = type == stdfs::file_type::directory;
+    target.directory = *kind == fs::FileKind::directory;
     auto rel = repo::home_relative(target.path, repo_.home);
     if (!rel) {
       return Error("prefix not found");
@@ -164,7 +146,7 @@ class Adder {
     const stdfs::path dest = storage_root_ / rel;
     KESTL_TRY_ASSIGN(const fs::FileKind dest_kind, fs::kind_of(dest));
     const bool dest_exists = dest_kind != fs::FileKind::missing;
-    const bool is_link = link::is_symlink(home_path);
+    const bool is_link = fs::is_symlink(home_path);
     const bool linked = is_link && link::link_points_to(home_path, dest);
     if (is_ignored(matcher_, rel) || (linked && !command_.nolink)) {
       return std::nullopt;
@@ -176,7 +158,7 @@ class Adder {
         row.label = "Would add (nolink)";
         return row;
       }
-      KESTL_TRY(link::remove_path(home_path));
+      KESTL_TRY(fs::remove_path(home_path));
       KESTL_TRY(repo::add_ignore_pattern(repo_.root, repo::pattern_for_file(rel.string())));
       row.label = done_label("Added (nolink)");
       return row;
@@ -192,20 +174,20 @@ class Adder {
     KESTL_TRY(fs::create_directories(dest.parent_path()));
     KESTL_TRY(check_destination(home_path, dest, dest_exists && is_link));
     if (dest_exists) {
-      KESTL_TRY(link::remove_path(dest));
+      KESTL_TRY(fs::remove_path(dest));
     }
     if (is_link) {
-      KESTL_TRY(copy_link_content(home_path, dest));
-      KESTL_TRY(link::remove_path(home_path));
+      KESTL_TRY(fs::copy_file(home_path, dest));
+      KESTL_TRY(fs::remove_path(home_path));
     } else {
-      KESTL_TRY(link::move_file(home_path, dest));
+      KESTL_TRY(fs::move(home_path, dest));
     }
     if (command_.nolink) {
       KESTL_TRY(repo::add_ignore_pattern(repo_.root, repo::pattern_for_file(rel.string())));
       row.label = done_label("Added (nolink)");
       return row;
     }
-    KESTL_TRY(link::create_symlink(dest, home_path));
+    KESTL_TRY(fs::create_symlink(dest, home_path));
     row.label = done_label("Added");
     return row;
   }
@@ -233,30 +215,16 @@ class Adder {
   // The regular files below `dir` in path order. Links are not followed, and the repository is
   // never entered: its files would be moved into itself.
   Result<std::vector<stdfs::path>> files_below(const stdfs::path& dir) const {
-    // Looked up for every walk: an earlier file of this run may have created the repository.
-    struct stat root {};
-    const bool root_exists = ::stat(repo_.root.c_str(), &root) == 0;
     std::vector<stdfs::path> files;
-    std::error_code ec;
-    stdfs::recursive_directory_iterator it(dir, stdfs::directory_options::none, ec);
-    for (const stdfs::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
-      const stdfs::file_type type = it->symlink_status(ec).type();
-      if (ec) {
-        break;
+    const auto visit = [&](const fs::DirEntry& entry) {
+      if (entry.kind == fs::FileKind::regular) {
+        files.push_back(entry.path);
       }
-      if (type == stdfs::file_type::regular) {
-        files.push_back(it->path());
-      } else if (type == stdfs::file_type::directory && root_exists) {
-        struct stat entry {};
-        if (::lstat(it->path().c_str(), &entry) == 0 && entry.st_dev == root.st_dev &&
-            entry.st_ino == root.st_ino) {
-          it.disable_recursion_pending();
-        }
-      }
-    }
-    if (ec) {
-      return Error(ec.message()).wrap("Failed to read directory " + text::display_path(dir));
-    }
+      // Asked for every directory: an earlier file of this run may have created the repository.
+      return entry.kind != fs::FileKind::directory || !fs::same_file(entry.path, repo_.root);
+    };
+    KESTL_TRY(
+        with_context(fs::walk(dir, visit), "Failed to read directory " + text::display_path(dir)));
     std::sort(files.begin(), files.end(), repo::path_less);
     return files;
   }
@@ -304,7 +272,7 @@ Result<void> run_add(const repo::Repo& repo, const AddCommand& command) {
   }
   adder.report();
   if (adder.count() > 0 && !command.dry_run && !command.nolink) {
-    KESTL_TRY(apply_links(repo, ApplyOptions{.quiet = true}));
+    KESTL_TRY(link::apply_links(repo, link::ApplyOptions{.quiet = true}));
   }
   const std::string label = texts.size() == 1 ? text::display_path(texts.front())
                                               : std::to_string(texts.size()) + " targets";

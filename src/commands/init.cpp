@@ -28,11 +28,7 @@ Result<stdfs::path> repository_path(const InitCommand& command, const stdfs::pat
   stdfs::path path = repo::expand_path(*command.repo);
   if (!path.is_absolute()) {
     // expand_path falls back to "." when the current directory is gone; say why instead.
-    std::error_code ec;
-    const stdfs::path cwd = stdfs::current_path(ec);
-    if (ec) {
-      return Error(ec.message());
-    }
+    KESTL_TRY_ASSIGN(const stdfs::path cwd, fs::current_directory());
     path = repo::normalize_path(cwd / path);
   }
   return path;

@@ -10,8 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "commands/handlers.hpp"
 #include "link/primitives.hpp"
 #include "repo/json_document.hpp"
@@ -30,7 +28,7 @@ namespace kestl::commands {
 namespace {
 
 namespace stdfs = std::filesystem;
-using Json = nlohmann::ordered_json;
+namespace json = repo::json;
 using repo::ManagedFile;
 using Files = std::vector<const ManagedFile*>;
 
@@ -234,18 +232,17 @@ Result<void> export_files(const Files& files, const std::string& target) {
     return {};
   }
   // The files are ordered by rel and hold each rel at most once.
-  Json list = Json::array();
+  std::vector<json::Value> list;
+  list.reserve(files.size());
   for (const ManagedFile* file : files) {
-    list.push_back(file->rel);
+    list.push_back(json::Value::string(file->rel));
   }
-  const Json document = {{"version", k_export_version}, {"files", std::move(list)}};
-  std::string bytes;
-  try {
-    bytes = document.dump(2);
-  } catch (const Json::exception& e) {
-    // dump refuses paths that are not UTF-8.
-    return Error(repo::json::without_exception_id(e.what())).wrap("Failed to serialize export");
-  }
+  KESTL_TRY_ASSIGN(
+      const std::string bytes,
+      with_context(
+          json::render(json::Value::object({{"version", json::Value::number(k_export_version)},
+                                            {"files", json::Value::array(std::move(list))}})),
+          "Failed to serialize export"));
   const stdfs::path path = repo::expand_path(target);
   KESTL_TRY(with_context(fs::create_directories(path.parent_path()),
                          "Failed to create export directory"));
@@ -257,29 +254,25 @@ Result<void> export_files(const Files& files, const std::string& target) {
 
 // What an import file holds.
 struct ExportFile {
-  Json version;
+  json::Value version;
   std::vector<std::string> files;
 };
 
 Result<ExportFile> parse_export(const std::string& text) {
-  try {
-    const Json document = Json::parse(text);
-    if (!document.is_object()) {
-      return Error("invalid type: expected an object with \"version\" and \"files\"");
-    }
-    for (const char* key : {"version", "files"}) {
-      if (!document.contains(key)) {
-        return Error(std::string("missing field `") + key + "`");
-      }
-    }
-    if (!document["version"].is_number()) {
-      return Error("invalid type: `version` must be a number");
-    }
-    // get<> refuses anything but an array of strings.
-    return ExportFile{document["version"], document["files"].get<std::vector<std::string>>()};
-  } catch (const Json::exception& e) {
-    return Error(repo::json::without_exception_id(e.what()));
+  KESTL_TRY_ASSIGN(json::Value document, json::parse(text));
+  if (document.kind != json::Kind::object) {
+    return Error("invalid type: expected an object with \"version\" and \"files\"");
   }
+  for (const char* key : {"version", "files"}) {
+    if (document.member(key) == nullptr) {
+      return Error(std::string("missing field `") + key + "`");
+    }
+  }
+  if (document.member("version")->kind != json::Kind::number) {
+    return Error("invalid type: `version` must be a number");
+  }
+  KESTL_TRY_ASSIGN(std::vector<std::string> files, json::strings_of(*document.member("files")));
+  return ExportFile{*document.member("version"), std::move(files)};
 }
 
 // The entry as a path under HOME, or nothing when it is absolute, leaves HOME through "..",
@@ -351,8 +344,8 @@ Result<void> import_files(const repo::Repo& repo, const std::string& file) {
                                                         "Failed to read import file"));
   KESTL_TRY_ASSIGN(const ExportFile document,
                    with_context(parse_export(text), "Failed to parse import file (invalid JSON)"));
-  if (document.version != k_export_version) {
-    return Error("Unsupported export version: " + document.version.dump());
+  if (document.version.as_number() != k_export_version) {
+    return Error("Unsupported export version: " + document.version.text);
   }
   if (document.files.empty()) {
     ui::print_info("No files in import file.");

@@ -5,8 +5,8 @@
 #include <variant>
 
 #include "commands/handlers.hpp"
-#include "commands/support/apply_links.hpp"
 #include "git/commit.hpp"
+#include "link/apply.hpp"
 #include "link/primitives.hpp"
 #include "pick/pick.hpp"
 #include "repo/paths.hpp"
@@ -109,12 +109,12 @@ Result<void> link_new_home(const Move& move) {
     return {};
   }
   KESTL_TRY(fs::create_directories(move.new_home.parent_path()));
-  return link::create_symlink(move.new_source, move.new_home);
+  return fs::create_symlink(move.new_source, move.new_home);
 }
 
 Result<void> move_source(const Move& move) {
   KESTL_TRY(fs::create_directories(move.new_source.parent_path()));
-  return link::move_file(move.file.source, move.new_source);
+  return fs::move(move.file.source, move.new_source);
 }
 
 // Moves the source, and a working link with it, so that a failure at any step leaves the file
@@ -131,18 +131,18 @@ Result<void> carry_out(const repo::Repo& repo, const Move& move) {
   if (was_linked) {
     if (auto linked = link_new_home(move); !linked) {
       const std::string context = "Failed to link " + text::display_path(move.new_home);
-      if (!link::move_file(move.new_source, move.file.source)) {
+      if (!fs::move(move.new_source, move.file.source)) {
         return std::move(linked).error().wrap(context + "; the file is now stored at " +
                                               new_source);
       }
       link::prune_empty_parents(move.storage, move.new_rel);
       return std::move(linked).error().wrap(context);
     }
-    KESTL_TRY(with_context(link::remove_path(move.old_home),
+    KESTL_TRY(with_context(fs::remove_path(move.old_home),
                            "Failed to remove the old link " + text::display_path(move.old_home)));
   }
   link::prune_empty_parents(move.storage, move.file.rel);
-  return apply_links(repo, ApplyOptions{.quiet = true});
+  return link::apply_links(repo, link::ApplyOptions{.quiet = true});
 }
 
 }  // namespace

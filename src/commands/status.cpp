@@ -6,10 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "commands/handlers.hpp"
 #include "link/primitives.hpp"
+#include "repo/json_document.hpp"
 #include "repo/paths.hpp"
 #include "repo/profile_store.hpp"
 #include "repo/scan.hpp"
@@ -22,6 +21,7 @@
 namespace kestl::commands {
 namespace {
 
+namespace json = repo::json;
 using link::LinkState;
 
 // One inspected file. Its texts are made only for the rows a view shows: the default view of a
@@ -75,15 +75,17 @@ std::string padded(std::string text, std::size_t width) {
   return text;
 }
 
-std::string json_view(const std::vector<StatusRow>& rows) {
-  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+Result<std::string> json_view(const std::vector<StatusRow>& rows) {
+  std::vector<json::Value> list;
+  list.reserve(rows.size());
   for (const StatusRow& row : rows) {
-    list.push_back({{"profile", row.profile()},
-                    {"filepath", row.filepath()},
-                    {"status", link::to_string(row.status)}});
+    list.push_back(json::Value::object(
+        {{"profile", json::Value::string(row.profile())},
+         {"filepath", json::Value::string(row.filepath())},
+         {"status", json::Value::string(std::string(link::to_string(row.status)))}}));
   }
-  // Every text went through display_path, so it is valid UTF-8 and dump cannot throw.
-  return list.dump(2) + "\n";
+  KESTL_TRY_ASSIGN(std::string text, json::render(json::Value::array(std::move(list))));
+  return text + "\n";
 }
 
 std::string counter_view(const std::vector<StatusRow>& rows) {
@@ -208,7 +210,8 @@ Result<void> run_status(const repo::Repo& repo, const StatusCommand& command) {
   }
   const ui::Appearance look = ui::current_appearance();
   if (command.json) {
-    show(json_view(rows), command.less);
+    KESTL_TRY_ASSIGN(const std::string listing, json_view(rows));
+    show(listing, command.less);
   } else if (command.counter) {
     show(counter_view(rows), command.less);
   } else if (command.all) {

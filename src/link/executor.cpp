@@ -85,7 +85,7 @@ Result<std::size_t> run_unlink(const stdfs::path& home, const std::vector<repo::
         ++result.skipped;
         continue;
       }
-      KESTL_TRY_ASSIGN(const bool removed, unlink_if_symlink(home_path));
+      KESTL_TRY_ASSIGN(const bool removed, fs::unlink_if_symlink(home_path));
       if (!removed) {
         ++result.skipped;
         continue;

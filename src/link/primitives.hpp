@@ -33,9 +33,6 @@ bool link_points_to(const std::filesystem::path& link, const std::filesystem::pa
 bool link_points_exactly_to(const std::filesystem::path& link,
                             const std::filesystem::path& expected);
 
-// Whether the path itself (not followed) is a symbolic link; false on any error.
-bool is_symlink(const std::filesystem::path& path);
-
 // What occupies a HOME path compared with the file it should link to.
 enum class LinkState {
   linked,          // a symbolic link that link_points_to the source
@@ -52,9 +49,6 @@ LinkState link_state(const std::filesystem::path& home, const std::filesystem::p
 // The state's key text: "linked", "missing_link", "broken_symlink" or "not_a_symlink".
 std::string_view to_string(LinkState state);
 
-// Creates the symbolic link `link` whose content is `source`.
-Result<void> create_symlink(const std::filesystem::path& source, const std::filesystem::path& link);
-
 // What place_link found at the link's path.
 enum class PlacedLink { created, already_correct, occupied };
 
@@ -66,35 +60,18 @@ enum class PlacedLink { created, already_correct, occupied };
 Result<PlacedLink> place_link(const std::filesystem::path& link,
                               const std::filesystem::path& source);
 
-// Unlinks a file or symbolic link, removes a directory with everything in it (never following
-// links inside), and leaves other kinds alone. A missing path is an error.
-Result<void> remove_path(const std::filesystem::path& path);
-
-// Renames `from` to `to`; across file systems, copies it (a directory recursively, links as
-// links, modes and times kept) to a temporary name beside `to`, renames that into place and only
-// then removes `from`. On failure `from` is untouched and no partial copy is left.
-Result<void> move_file(const std::filesystem::path& from, const std::filesystem::path& to);
-
-// Copies the file at `from` (following a symbolic link) to the new path `to` with its bytes, mode
-// and times. The copy is written beside `to` and renamed into place, so `to` appears whole or not
-// at all. Call it as link::copy_file: std::filesystem::copy_file is found by argument lookup.
-Result<void> copy_file(const std::filesystem::path& from, const std::filesystem::path& to);
-
 // Unlinks the item's HOME path when it is a symbolic link (wherever it points). A missing path is
 // fine; anything else stays and gives the warning "{display} is not a symlink".
 Result<void> remove_home_link(const LinkItem& item);
 
 // Moves the source back to the HOME path, replacing its link and creating its parents (0777
-// before the umask), with move_file's fallback across file systems. Refuses, changing nothing,
+// before the umask), with fs::move's fallback across file systems. Refuses, changing nothing,
 // when something other than a link occupies the HOME path.
 Result<void> restore_file(const LinkItem& item);
 
 // Removes the HOME link, then the source if it exists: erased with `purge` (a directory with its
 // contents), otherwise moved to the trash. A source already gone is fine.
 Result<void> delete_managed_file(const LinkItem& item, bool purge);
-
-// Unlinks `path` when it is itself a symbolic link and says so; false for anything else.
-Result<bool> unlink_if_symlink(const std::filesystem::path& path);
 
 // Removes the directories left empty above root/rel, bottom up, stopping at `root`, at anything
 // outside `root`, and at the first directory that is not empty or cannot be listed. rmdir

@@ -1,11 +1,7 @@
 #include "link/primitives.hpp"
 
-#include <sys/mount.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <optional>
 #include <set>
 #include <string>
@@ -13,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include "support/repository.hpp"
 #include "support/sandbox.hpp"
+#include "support/scoped_tmpfs.hpp"
 #include "ui/test_capture.hpp"
 
 namespace kestl::link {
@@ -21,56 +19,10 @@ namespace {
 
 namespace stdfs = std::filesystem;
 using test::Sandbox;
+using test::ScopedTmpfs;
+using test::tree_of;
 using ui::testing::CapturedFd;
 using ui::testing::ScopedEnv;
-
-// A 4 MB tmpfs at `dir` for the length of a test, so that renames into it fail with EXDEV.
-// Mounting needs root; `mounted()` is false where the system refuses.
-class ScopedTmpfs {
- public:
-  explicit ScopedTmpfs(const stdfs::path& dir) : dir_(dir) {
-    std::error_code ec;
-    stdfs::create_directories(dir_, ec);
-    mounted_ = ::mount("tmpfs", dir_.c_str(), "tmpfs", 0, "size=4m") == 0;
-    error_ = mounted_ ? "" : std::strerror(errno);
-  }
-  ~ScopedTmpfs() {
-    if (mounted_) {
-      ::umount2(dir_.c_str(), MNT_DETACH);
-    }
-  }
-  ScopedTmpfs(const ScopedTmpfs&) = delete;
-  ScopedTmpfs& operator=(const ScopedTmpfs&) = delete;
-
-  bool mounted() const { return mounted_; }
-  const std::string& error() const { return error_; }
-
- private:
-  stdfs::path dir_;
-  bool mounted_ = false;
-  std::string error_;
-};
-
-#define SKIP_UNLESS_MOUNTED(tmpfs)                                    \
-  if (!(tmpfs).mounted()) {                                           \
-    GTEST_SKIP() << "cannot mount a tmpfs here: " << (tmpfs).error(); \
-  }
-
-mode_t mode_of(const stdfs::path& path) {
-  struct stat st {};
-  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
-  return st.st_mode & 07777;
-}
-
-// Every name below `dir`, relative to it, links not followed.
-std::set<std::string> tree_of(const stdfs::path& dir) {
-  std::set<std::string> names;
-  std::error_code ec;
-  for (stdfs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    names.insert(it->path().lexically_relative(dir).string());
-  }
-  return names;
-}
 
 TEST(LinkChecks, StateAndComparisonsFollowWhatOccupiesTheHomePath) {
   Sandbox box;
@@ -120,8 +72,6 @@ TEST(LinkChecks, StateAndComparisonsFollowWhatOccupiesTheHomePath) {
     EXPECT_EQ(link_state(box.home().string() + "/", c.rel, c.source), c.state);
     EXPECT_EQ(link_points_to(home_path, c.source), c.state == LinkState::linked);
     EXPECT_EQ(link_points_exactly_to(home_path, c.source), c.exact);
-    EXPECT_EQ(link::is_symlink(home_path),
-              c.state == LinkState::linked || c.state == LinkState::broken_symlink);
   }
 }
 
@@ -148,32 +98,6 @@ TEST(LinkChecks, ResolvedTargetIsAbsoluteAndLexicallyNormalised) {
     SCOPED_TRACE(c.rel);
     EXPECT_EQ(resolve_link_target(box.path(c.rel)), c.target);
   }
-}
-
-TEST(LinkFiles, RemovePathNeverFollowsLinksAndLeavesSpecialFiles) {
-  Sandbox box;
-  box.write(box.root() / "outside/keep", "precious");
-  box.write("tree/a/file", "x");
-  box.symlink("tree/a/link-out", box.root() / "outside");
-  box.symlink("link-to-outside", box.root() / "outside");
-  box.write("file", "x");
-  ASSERT_EQ(::mkfifo(box.path("fifo").c_str(), 0600), 0);
-
-  for (const char* rel : {"tree", "link-to-outside", "file"}) {
-    SCOPED_TRACE(rel);
-    const Result<void> removed = remove_path(box.path(rel));
-    ASSERT_TRUE(removed) << removed.error().message();
-    EXPECT_FALSE(box.exists(rel));
-  }
-  EXPECT_EQ(box.read(box.root() / "outside/keep"), "precious");
-
-  const Result<void> fifo = remove_path(box.path("fifo"));
-  EXPECT_TRUE(fifo);
-  EXPECT_TRUE(box.exists("fifo"));
-
-  const Result<void> missing = remove_path(box.path("missing"));
-  ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error().message(), std::strerror(ENOENT));
 }
 
 TEST(LinkFiles, HomeLinkIsRemovedWhereverItPointsButOtherFilesStayWithAWarning) {
@@ -203,24 +127,6 @@ TEST(LinkFiles, HomeLinkIsRemovedWhereverItPointsButOtherFilesStayWithAWarning) 
     EXPECT_EQ(box.exists(c.rel), c.stays);
   }
   EXPECT_EQ(box.read("regular"), "mine");
-}
-
-TEST(LinkFiles, UnlinkIfSymlinkTouchesOnlyLinks) {
-  Sandbox box;
-  box.symlink("link", "nowhere");
-  box.write("file", "x");
-  struct Case {
-    const char* rel;
-    bool removed;
-  };
-  for (const Case& c : {Case{"link", true}, Case{"file", false}, Case{"missing", false}}) {
-    SCOPED_TRACE(c.rel);
-    const Result<bool> removed = unlink_if_symlink(box.path(c.rel));
-    ASSERT_TRUE(removed) << removed.error().message();
-    EXPECT_EQ(*removed, c.removed);
-  }
-  EXPECT_FALSE(box.exists("link"));
-  EXPECT_TRUE(box.exists("file"));
 }
 
 TEST(LinkFiles, PruneRemovesEmptyParentsUpToTheRootOnly) {
@@ -267,85 +173,6 @@ TEST(LinkFiles, PruneRemovesEmptyParentsUpToTheRootOnly) {
     prune_empty_parents(top / "repo", c.rel);
     EXPECT_EQ(tree_of(top), c.left);
   }
-}
-
-TEST(LinkFiles, MoveWithinAFileSystemRenames) {
-  Sandbox box;
-  box.write("a/file", "content");
-  const Result<void> moved = move_file(box.path("a/file"), box.path("b"));
-  ASSERT_TRUE(moved) << moved.error().message();
-  EXPECT_FALSE(box.exists("a/file"));
-  EXPECT_EQ(box.read("b"), "content");
-}
-
-TEST(LinkFiles, CopyKeepsBytesAndModeFollowsLinksAndLeavesNothingOnFailure) {
-  Sandbox box;
-  box.write("d/script", "#!/bin/sh\n");
-  ASSERT_EQ(::chmod(box.path("d/script").c_str(), 0750), 0);
-  box.symlink("d/link", box.path("d/script"));
-  ASSERT_TRUE(link::copy_file(box.path("d/link"), box.path("d/copy"))) << "copy through a link";
-  EXPECT_FALSE(box.is_symlink("d/copy"));
-  EXPECT_EQ(box.read("d/copy"), "#!/bin/sh\n");
-  struct stat st {};
-  ASSERT_EQ(::stat(box.path("d/copy").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0750u);
-
-  EXPECT_FALSE(link::copy_file(box.path("d/missing"), box.path("d/copy2")));
-  EXPECT_FALSE(box.exists("d/copy2"));
-  std::set<std::string> names;
-  for (const auto& entry : stdfs::directory_iterator(box.path("d"))) {
-    names.insert(entry.path().filename().string());
-  }
-  EXPECT_EQ(names, (std::set<std::string>{"copy", "link", "script"})) << "no staging left";
-}
-
-TEST(LinkFiles, MoveAcrossFileSystemsCopiesFilesDirectoriesAndLinksThenRemovesTheOriginal) {
-  Sandbox box;
-  ScopedTmpfs other(box.root() / "other");
-  SKIP_UNLESS_MOUNTED(other);
-  box.write("script", "#!/bin/sh\n");
-  ASSERT_EQ(::chmod(box.path("script").c_str(), 0751), 0);
-  box.write("dir/nested/file", "deep");
-  box.symlink("dir/link", "../script");
-  ASSERT_EQ(::chmod(box.path("dir/nested").c_str(), 0700), 0);
-
-  Result<void> moved = move_file(box.path("script"), box.root() / "other/script");
-  ASSERT_TRUE(moved) << moved.error().message();
-  EXPECT_FALSE(box.exists("script"));
-  EXPECT_EQ(box.read(box.root() / "other/script"), "#!/bin/sh\n");
-  EXPECT_EQ(mode_of(box.root() / "other/script"), 0751);
-
-  moved = move_file(box.path("dir"), box.root() / "other/dir");
-  ASSERT_TRUE(moved) << moved.error().message();
-  EXPECT_FALSE(box.exists("dir"));
-  EXPECT_EQ(box.read(box.root() / "other/dir/nested/file"), "deep");
-  EXPECT_EQ(mode_of(box.root() / "other/dir/nested"), 0700);
-  EXPECT_EQ(box.link_target(box.root() / "other/dir/link"), "../script");
-  EXPECT_EQ(tree_of(box.root() / "other"),
-            (std::set<std::string>{"script", "dir", "dir/nested", "dir/nested/file", "dir/link"}));
-}
-
-TEST(LinkFiles, FailedMoveAcrossFileSystemsKeepsTheOriginalAndLeavesNoPartialCopy) {
-  Sandbox box;
-  ScopedTmpfs other(box.root() / "other");
-  SKIP_UNLESS_MOUNTED(other);
-  // Too big for the 4 MB tmpfs: the copy fails half-way through the directory.
-  box.write("dir/a-small", "small");
-  box.write("dir/b-big", std::string(5 << 20, 'x'));
-  // A named pipe cannot be copied: the copy fails on it.
-  box.mkdir("fifo-dir");
-  box.write("fifo-dir/a-file", "x");
-  ASSERT_EQ(::mkfifo(box.path("fifo-dir/fifo").c_str(), 0600), 0);
-
-  for (const char* rel : {"dir", "fifo-dir"}) {
-    SCOPED_TRACE(rel);
-    const std::set<std::string> before = tree_of(box.path(rel));
-    const Result<void> moved = move_file(box.path(rel), box.root() / "other" / rel);
-    EXPECT_FALSE(moved);
-    EXPECT_EQ(tree_of(box.path(rel)), before);
-    EXPECT_EQ(tree_of(box.root() / "other"), std::set<std::string>{});
-  }
-  EXPECT_EQ(box.read("dir/b-big").size(), std::size_t{5 << 20});
 }
 
 TEST(LinkFiles, RestoreReplacesTheLinkWithTheSourceAndCreatesParents) {

@@ -163,30 +163,20 @@ std::vector<Candidate> list_candidates(const repo::Repo& repo,
   }
   // Files the ignore patterns keep out of the scan (added without a link, say) can still be
   // picked, under the profile directory they are stored in.
-  std::error_code ec;
-  for (stdfs::directory_iterator profile(repo.profiles_dir(), ec), end; !ec && profile != end;
-       profile.increment(ec)) {
-    std::error_code status_ec;
-    if (!stdfs::is_directory(profile->symlink_status(status_ec))) {
+  const std::vector<fs::DirEntry> profiles =
+      fs::list_directory(repo.profiles_dir()).value_or(std::vector<fs::DirEntry>{});
+  for (const fs::DirEntry& profile : profiles) {
+    if (profile.kind != fs::FileKind::directory) {
       continue;
     }
-    const stdfs::path& dir = profile->path();
-    const std::string prefix =
-        std::string(repo::k_profiles_dir) + "/" + dir.filename().string() + "/";
-    std::error_code walk_ec;
-    for (stdfs::recursive_directory_iterator
-             it(dir, stdfs::directory_options::skip_permission_denied, walk_ec),
-         stop;
-         !walk_ec && it != stop; it.increment(walk_ec)) {
-      if (!stdfs::is_regular_file(it->symlink_status(status_ec)) ||
-          scanned_sources.contains(it->path())) {
-        continue;
+    const std::string prefix = std::string(repo::k_profiles_dir) + "/" + profile.rel.string() + "/";
+    fs::walk_readable(profile.path, [&](const fs::DirEntry& entry) {
+      if (entry.kind == fs::FileKind::regular && !scanned_sources.contains(entry.path) &&
+          !scanned_rels.contains(entry.rel)) {
+        values.emplace(prefix + entry.rel.string(), entry.path.string());
       }
-      const stdfs::path rel = it->path().lexically_relative(dir);
-      if (!scanned_rels.contains(rel)) {
-        values.emplace(prefix + rel.string(), it->path().string());
-      }
-    }
+      return true;
+    });
   }
   std::vector<Candidate> candidates;
   candidates.reserve(values.size());

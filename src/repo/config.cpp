@@ -241,9 +241,7 @@ stdfs::path write_target(const stdfs::path& path) {
   if (!kind || *kind != fs::FileKind::symlink) {
     return path;
   }
-  std::error_code ec;
-  auto resolved = stdfs::canonical(path, ec);
-  return ec ? path : resolved;
+  return fs::canonical_path(path).value_or(path);
 }
 
 }  // namespace

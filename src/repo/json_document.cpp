@@ -1,6 +1,7 @@
 #include "repo/json_document.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cstddef>
 #include <iterator>
 #include <set>
@@ -16,6 +17,17 @@ namespace {
 
 namespace stdfs = std::filesystem;
 using Json = nlohmann::ordered_json;
+
+// A message of the JSON library without its "[json.exception.<kind>.<id>] " prefix, which says
+// nothing to users.
+std::string without_exception_id(std::string_view what) {
+  if (what.starts_with('[')) {
+    if (const std::size_t end = what.find("] "); end != std::string_view::npos) {
+      what.remove_prefix(end + 2);
+    }
+  }
+  return std::string(what);
+}
 
 // Walks the text for the parser and remembers the last byte it handed out, so that problems
 // the parser callback finds (duplicate members, wrong kinds) can be placed in the text.
@@ -44,6 +56,25 @@ struct TrackingIterator {
   }
   bool operator==(const TrackingIterator& other) const { return at == other.at; }
 };
+
+// How the JSON library's messages name a kind.
+std::string_view kind_name(Kind kind) {
+  switch (kind) {
+    case Kind::null:
+      return "null";
+    case Kind::boolean:
+      return "boolean";
+    case Kind::number:
+      return "number";
+    case Kind::string:
+      return "string";
+    case Kind::array:
+      return "array";
+    case Kind::object:
+      return "object";
+  }
+  return "";
+}
 
 Kind kind_of(Json::value_t type) {
   switch (type) {
@@ -280,17 +311,16 @@ Json to_json(const Value& value) {
 
 }  // namespace
 
-std::string without_exception_id(std::string_view what) {
-  if (what.starts_with('[')) {
-    if (const std::size_t end = what.find("] "); end != std::string_view::npos) {
-      what.remove_prefix(end + 2);
-    }
-  }
-  return std::string(what);
-}
-
 Value Value::null() {
   return Value{};
+}
+
+Value Value::boolean(bool value) {
+  return Value{Kind::boolean, value ? "true" : "false", {}, {}};
+}
+
+Value Value::number(std::int64_t value) {
+  return Value{Kind::number, std::to_string(value), {}, {}};
 }
 
 Value Value::string(std::string text) {
@@ -309,6 +339,23 @@ const Value* Value::member(std::string_view name) const {
   const auto found = std::find_if(members.begin(), members.end(),
                                   [name](const Member& member) { return member.name == name; });
   return found == members.end() ? nullptr : &found->value;
+}
+
+std::optional<double> Value::as_number() const {
+  double value = 0;
+  if (kind != Kind::number ||
+      std::from_chars(text.data(), text.data() + text.size(), value).ec != std::errc()) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+Result<Value> parse(std::string_view text) {
+  try {
+    return from_json(Json::parse(text));
+  } catch (const Json::exception& e) {
+    return Error(without_exception_id(e.what()));
+  }
 }
 
 Result<Value> parse(std::string_view text, const Shape& shape) {
@@ -344,6 +391,21 @@ Result<std::string> render(const Value& value) {
     // dump refuses texts that are not UTF-8.
     return Error(without_exception_id(e.what()));
   }
+}
+
+Result<std::vector<std::string>> strings_of(const Value& value) {
+  if (value.kind != Kind::array) {
+    return Error("type must be array, but is " + std::string(kind_name(value.kind)));
+  }
+  std::vector<std::string> texts;
+  texts.reserve(value.elements.size());
+  for (const Value& element : value.elements) {
+    if (element.kind != Kind::string) {
+      return Error("type must be string, but is " + std::string(kind_name(element.kind)));
+    }
+    texts.push_back(element.text);
+  }
+  return texts;
 }
 
 stdfs::path control_file(const stdfs::path& root, std::string_view name) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -10,8 +11,9 @@
 
 #include "util/result.hpp"
 
-// The JSON documents the stores keep in <root>/.kestl: strict about what they read, lenient about
-// members nobody knows, and always written in one layout.
+// Every JSON document the program reads or writes: the stores in <root>/.kestl (strict about what
+// they read, lenient about members nobody knows), the files and listings commands exchange with
+// users, and always written in one layout.
 namespace kestl::repo::json {
 
 enum class Kind { null, boolean, number, string, array, object };
@@ -27,11 +29,15 @@ struct Value {
   std::vector<Member> members;
 
   static Value null();
+  static Value boolean(bool value);
+  static Value number(std::int64_t value);
   static Value string(std::string text);
   static Value array(std::vector<Value> elements);
   static Value object(std::vector<Member> members);
   // The member called `name`, or nullptr (also when this is not an object).
   const Value* member(std::string_view name) const;
+  // A number's value, as near as a double holds it; nothing for the other kinds.
+  std::optional<double> as_number() const;
 };
 
 // One member of an object.
@@ -53,6 +59,11 @@ struct Shape {
   const Shape* every_element = nullptr;           // an array of any length: each element's shape
 };
 
+// Parses `text` as one document of any content. A member named twice in one object keeps its
+// first place and its last value. Fails with the JSON library's message: "parse error at line L,
+// column C: …".
+Result<Value> parse(std::string_view text);
+
 // Parses `text` as one document of `shape`. Fails with the first problem in the text, ending in
 // "at line L, column C": a member named twice in one object, a value of a kind its place does not
 // accept, an array of the wrong length, a syntax error or text after the document.
@@ -62,9 +73,9 @@ Result<Value> parse(std::string_view text, const Shape& shape);
 // when empty, raw UTF-8 and no final newline. Fails when a text is not UTF-8.
 Result<std::string> render(const Value& value);
 
-// A message of the JSON library without its "[json.exception.<kind>.<id>] " prefix, which says
-// nothing to users.
-std::string without_exception_id(std::string_view what);
+// The texts of an array of strings. Fails with "type must be array, but is <kind>" or "type must
+// be string, but is <kind>".
+Result<std::vector<std::string>> strings_of(const Value& value);
 
 // <root>/.kestl/<name>. Creates the control directory on the way; a failure there is left for the
 // read or write of the file to report.

@@ -26,6 +26,7 @@
 #include "repo/paths.hpp"
 #include "repo/storage.hpp"
 #include "util/fd.hpp"
+#include "util/fs.hpp"
 #include "util/text.hpp"
 
 namespace kestl::repo {
@@ -373,8 +374,7 @@ Result<std::vector<ManagedFile>> scan_repository(const stdfs::path& root) {
 Result<std::vector<ManagedFile>> scan_repository(const stdfs::path& root, unsigned workers) {
   workers = std::max(1u, workers);
   // An unknown current directory leaves a relative root empty, which opens nothing.
-  std::error_code ignored;
-  const stdfs::path base = normalize_path(stdfs::absolute(root, ignored));
+  const stdfs::path base = normalize_path(fs::absolute_path(root).value_or(stdfs::path()));
   // The root itself may be a link (a repository kept elsewhere); only entries below it are not
   // followed.
   const Fd root_fd(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <set>
-#include <system_error>
 #include <utility>
 
 #include "repo/paths.hpp"
@@ -20,8 +19,8 @@ namespace stdfs = std::filesystem;
 
 // Whether a metadata query that follows links finds a regular file.
 bool is_file(const stdfs::path& path) {
-  std::error_code ec;
-  return stdfs::is_regular_file(path, ec);
+  const Result<fs::FileKind> kind = fs::resolved_kind_of(path);
+  return kind && *kind == fs::FileKind::regular;
 }
 
 // The name components: no root, "." or "..".
@@ -241,16 +240,12 @@ std::optional<stdfs::path> current_dir_in_home(const stdfs::path& home) {
     return cwd;
   }
   // HOME may be reached through a symbolic link while the current directory is its real path.
-  std::error_code ec;
-  const stdfs::path real_cwd = stdfs::canonical(*cwd, ec);
-  if (ec) {
+  const auto real_cwd = fs::canonical_path(*cwd);
+  const auto real_home = fs::canonical_path(home);
+  if (!real_cwd || !real_home) {
     return std::nullopt;
   }
-  const stdfs::path real_home = stdfs::canonical(home, ec);
-  if (ec) {
-    return std::nullopt;
-  }
-  const auto rest = home_relative(real_cwd, real_home);
+  const auto rest = home_relative(*real_cwd, *real_home);
   if (!rest) {
     return std::nullopt;
   }

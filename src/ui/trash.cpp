@@ -35,11 +35,7 @@ Result<stdfs::path> item_path(const stdfs::path& path) {
   if (path.empty()) {
     return Error::from_errno(EINVAL);
   }
-  std::error_code ec;
-  stdfs::path item = stdfs::absolute(path, ec);
-  if (ec) {
-    return Error::from_errno(ec.value());
-  }
+  KESTL_TRY_ASSIGN(stdfs::path item, fs::absolute_path(path));
   while (!item.has_filename() && item.has_relative_path()) {
     item = item.parent_path();
   }

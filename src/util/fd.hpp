@@ -24,12 +24,14 @@ class Fd {
 
   int get() const { return fd_; }
   bool valid() const { return fd_ >= 0; }
-  // Closes the descriptor now.
-  void reset() {
-    if (fd_ >= 0) {
-      ::close(fd_);
-      fd_ = -1;
+  // Closes the descriptor now; close's result (0, or -1 with errno set), 0 when there is none.
+  int reset() {
+    if (fd_ < 0) {
+      return 0;
     }
+    const int closed = ::close(fd_);
+    fd_ = -1;
+    return closed;
   }
 
  private:

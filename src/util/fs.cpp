@@ -1,16 +1,57 @@
 #include "util/fs.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
+#include <memory>
 #include <string>
+#include <system_error>
+
+#include "util/fd.hpp"
+#include "util/text.hpp"
 
 namespace kestl::fs {
 namespace {
+
+Result<void> fail_with_errno() {
+  return Error::from_errno(errno);
+}
+
+Result<void> from_error_code(const std::error_code& ec) {
+  if (ec) {
+    return Error(ec.message());
+  }
+  return {};
+}
+
+FileKind kind_of_mode(mode_t mode) {
+  if (S_ISREG(mode)) {
+    return FileKind::regular;
+  }
+  if (S_ISDIR(mode)) {
+    return FileKind::directory;
+  }
+  if (S_ISLNK(mode)) {
+    return FileKind::symlink;
+  }
+  return FileKind::other;
+}
+
+// The kind from a stat call's outcome: missing when a component is absent.
+Result<FileKind> kind_from(int stat_result, const struct stat& st) {
+  if (stat_result != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) {
+      return FileKind::missing;
+    }
+    return Error::from_errno(errno);
+  }
+  return kind_of_mode(st.st_mode);
+}
 
 Result<void> write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -27,7 +68,7 @@ Result<void> write_all(int fd, std::string_view bytes) {
 }
 
 struct TempFile {
-  int fd;
+  Fd fd;
   std::string path;
 };
 
@@ -47,9 +88,9 @@ Result<TempFile> create_temp(const stdfs::path& dir, const std::string& name) {
       suffix += k_letters[byte % k_letters.size()];
     }
     std::string temp = (dir / ("." + name + "." + suffix)).string();
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      return TempFile{fd, std::move(temp)};
+    Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (fd.valid()) {
+      return TempFile{std::move(fd), std::move(temp)};
     }
     if (errno != EEXIST) {
       return Error::from_errno(errno);
@@ -58,44 +99,228 @@ Result<TempFile> create_temp(const stdfs::path& dir, const std::string& name) {
   return Error::from_errno(EEXIST);
 }
 
-void collect_regular_files(const stdfs::path& dir, const stdfs::path& rel,
-                           std::vector<stdfs::path>& out) {
-  std::error_code ec;
-  for (stdfs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code kind_ec;
-    const stdfs::file_type type = it->symlink_status(kind_ec).type();
-    if (kind_ec) {
-      continue;
+// Writes the temporary file whole and on disk, then renames it over `path`.
+Result<void> fill_and_place(TempFile& temp, const stdfs::path& path, std::string_view bytes) {
+  KESTL_TRY(write_all(temp.fd.get(), bytes));
+  if (::fsync(temp.fd.get()) != 0 || temp.fd.reset() != 0 ||
+      ::rename(temp.path.c_str(), path.c_str()) != 0) {
+    return fail_with_errno();
+  }
+  return {};
+}
+
+// Flushes a directory's entries to disk, as fsync does for a file's bytes.
+Result<void> sync_directory(const stdfs::path& dir) {
+  const Fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.valid() || ::fsync(fd.get()) != 0) {
+    return fail_with_errno();
+  }
+  return {};
+}
+
+// Copies the open file `in` into the new file `to`; keeps the mode and times of `st`.
+Result<void> copy_contents(int in, const stdfs::path& to, const struct stat& st) {
+  Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  if (!out.valid()) {
+    return fail_with_errno();
+  }
+  std::vector<char> buffer(1 << 16);
+  for (;;) {
+    const ssize_t n = ::read(in, buffer.data(), buffer.size());
+    if (n < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return fail_with_errno();
     }
-    const stdfs::path name = it->path().filename();
-    if (type == stdfs::file_type::regular) {
-      out.push_back(rel / name);
-    } else if (type == stdfs::file_type::directory) {
-      collect_regular_files(it->path(), rel / name, out);
+    if (n == 0) {
+      break;
+    }
+    KESTL_TRY(write_all(out.get(), std::string_view(buffer.data(), static_cast<std::size_t>(n))));
+  }
+  const std::array<timespec, 2> times{st.st_atim, st.st_mtim};
+  // The original is removed right after, so the copy must be on disk first.
+  if (::fchmod(out.get(), st.st_mode & 07777) != 0 || ::futimens(out.get(), times.data()) != 0 ||
+      ::fsync(out.get()) != 0 || out.reset() != 0) {
+    return fail_with_errno();
+  }
+  return {};
+}
+
+// Copies `from` to the new path `to`: a regular file with its bytes, a symbolic link as a link
+// with the same content, a directory recursively. Modes and times are kept.
+Result<void> copy_tree(const stdfs::path& from, const stdfs::path& to) {
+  struct stat st {};
+  if (::lstat(from.c_str(), &st) != 0) {
+    return fail_with_errno();
+  }
+  const std::array<timespec, 2> times{st.st_atim, st.st_mtim};
+  if (S_ISLNK(st.st_mode)) {
+    LinkBuffer buffer;
+    const auto content = read_link(from.c_str(), buffer);
+    if (!content) {
+      return fail_with_errno();
+    }
+    if (::symlink(std::string(*content).c_str(), to.c_str()) != 0 ||
+        ::utimensat(AT_FDCWD, to.c_str(), times.data(), AT_SYMLINK_NOFOLLOW) != 0) {
+      return fail_with_errno();
+    }
+    return {};
+  }
+  if (S_ISREG(st.st_mode)) {
+    const Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!in.valid()) {
+      return fail_with_errno();
+    }
+    return copy_contents(in.get(), to, st);
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    return Error("Cannot copy " + text::display_path(from) +
+                 ": only files, directories and symbolic links can be moved");
+  }
+  if (::mkdir(to.c_str(), 0700) != 0) {
+    return fail_with_errno();
+  }
+  KESTL_TRY_ASSIGN(const std::vector<DirEntry> entries, list_directory(from));
+  for (const DirEntry& entry : entries) {
+    KESTL_TRY(copy_tree(entry.path, to / entry.rel));
+  }
+  KESTL_TRY(sync_directory(to));
+  // Times last: adding the entries has just changed them.
+  if (::chmod(to.c_str(), st.st_mode & 07777) != 0 ||
+      ::utimensat(AT_FDCWD, to.c_str(), times.data(), 0) != 0) {
+    return fail_with_errno();
+  }
+  return {};
+}
+
+// The directory `path` is in.
+stdfs::path directory_of(const stdfs::path& path) {
+  return path.has_parent_path() ? path.parent_path() : stdfs::path(".");
+}
+
+// Builds a copy of `from` with `copy` in a fresh directory beside `to` and renames it to `to`, so
+// `to` never holds half a copy and rename's replace rules still hold.
+template <class CopyFn>
+Result<void> place_copy(const stdfs::path& from, const stdfs::path& to, CopyFn copy) {
+  std::string staging = (directory_of(to) / ".kestl-move-XXXXXX").string();
+  if (::mkdtemp(staging.data()) == nullptr) {
+    return fail_with_errno();
+  }
+  const stdfs::path built = stdfs::path(staging) / "copy";
+  Result<void> placed = copy(from, built);
+  if (placed && ::rename(built.c_str(), to.c_str()) != 0) {
+    placed = fail_with_errno();
+  }
+  std::error_code ignored;
+  stdfs::remove_all(staging, ignored);
+  return placed;
+}
+
+// Moves `from` to `to` across file systems: a placed copy, then the original goes.
+Result<void> copy_then_remove(const stdfs::path& from, const stdfs::path& to) {
+  KESTL_TRY(place_copy(from, to, copy_tree));
+  // The original goes only once the copy's place in its directory is on disk too.
+  KESTL_TRY(sync_directory(directory_of(to)));
+  Result<void> removed = remove_path(from);
+  if (!removed) {
+    // A file that could not be removed is still whole where it was: take the copy back so the
+    // file stays in exactly one place. A directory may be half removed, so both copies stay.
+    const Result<FileKind> left = kind_of(from);
+    if (left && (*left == FileKind::regular || *left == FileKind::symlink)) {
+      ::unlink(to.c_str());
     }
   }
+  return removed;
+}
+
+// An open directory stream, closed when it goes out of scope.
+using DirStream = std::unique_ptr<DIR, int (*)(DIR*)>;
+
+DirStream open_directory(const stdfs::path& dir) {
+  return DirStream(::opendir(dir.c_str()), &::closedir);
+}
+
+// The next entry of the stream but "." and "..", or nullptr at the end (errno tells a failure
+// from the end, when it was cleared before).
+const dirent* next_entry(DIR* stream) {
+  while (const dirent* entry = ::readdir(stream)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") {
+      return entry;
+    }
+  }
+  return nullptr;
+}
+
+// What the entry is, as the directory records it or else from lstat; nothing when it vanished.
+std::optional<FileKind> entry_kind(DIR* stream, const dirent& entry) {
+  switch (entry.d_type) {
+    case DT_REG:
+      return FileKind::regular;
+    case DT_DIR:
+      return FileKind::directory;
+    case DT_LNK:
+      return FileKind::symlink;
+    case DT_UNKNOWN:
+      break;
+    default:
+      return FileKind::other;
+  }
+  struct stat st {};
+  if (::fstatat(::dirfd(stream), entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    return std::nullopt;
+  }
+  return kind_of_mode(st.st_mode);
+}
+
+// list_directory with each entry's rel under `rel`.
+Result<std::vector<DirEntry>> entries_of(const stdfs::path& dir, const stdfs::path& rel) {
+  const DirStream stream = open_directory(dir);
+  if (!stream) {
+    return Error::from_errno(errno);
+  }
+  std::vector<DirEntry> entries;
+  errno = 0;
+  while (const dirent* entry = next_entry(stream.get())) {
+    if (const std::optional<FileKind> kind = entry_kind(stream.get(), *entry)) {
+      entries.push_back(DirEntry{dir / entry->d_name, rel / entry->d_name, *kind});
+    }
+    errno = 0;
+  }
+  if (errno != 0) {
+    return Error::from_errno(errno);
+  }
+  return entries;
+}
+
+Result<void> walk_below(const stdfs::path& dir, const stdfs::path& rel, const WalkVisit& visit,
+                        bool skip_unlistable) {
+  Result<std::vector<DirEntry>> entries = entries_of(dir, rel);
+  if (!entries) {
+    if (skip_unlistable) {
+      return {};
+    }
+    return std::move(entries).error();
+  }
+  for (const DirEntry& entry : *entries) {
+    if (visit(entry) && entry.kind == FileKind::directory) {
+      KESTL_TRY(walk_below(entry.path, entry.rel, visit, skip_unlistable));
+    }
+  }
+  return {};
 }
 
 }  // namespace
 
 Result<FileKind> kind_of(const stdfs::path& path) {
   struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) {
-      return FileKind::missing;
-    }
-    return Error::from_errno(errno);
-  }
-  if (S_ISREG(st.st_mode)) {
-    return FileKind::regular;
-  }
-  if (S_ISDIR(st.st_mode)) {
-    return FileKind::directory;
-  }
-  if (S_ISLNK(st.st_mode)) {
-    return FileKind::symlink;
-  }
-  return FileKind::other;
+  return kind_from(::lstat(path.c_str(), &st), st);
+}
+
+Result<FileKind> resolved_kind_of(const stdfs::path& path) {
+  struct stat st {};
+  return kind_from(::stat(path.c_str(), &st), st);
 }
 
 bool exists(const stdfs::path& path) {
@@ -112,6 +337,18 @@ bool is_directory(const stdfs::path& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool is_symlink(const stdfs::path& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool same_file(const stdfs::path& a, const stdfs::path& b) {
+  struct stat st_a {};
+  struct stat st_b {};
+  return ::stat(a.c_str(), &st_a) == 0 && ::stat(b.c_str(), &st_b) == 0 &&
+         st_a.st_dev == st_b.st_dev && st_a.st_ino == st_b.st_ino;
+}
+
 std::optional<stdfs::path> canonical_path(const stdfs::path& path) {
   std::error_code ec;
   stdfs::path result = stdfs::canonical(path, ec);
@@ -121,80 +358,174 @@ std::optional<stdfs::path> canonical_path(const stdfs::path& path) {
   return result;
 }
 
+Result<stdfs::path> absolute_path(const stdfs::path& path) {
+  std::error_code ec;
+  stdfs::path result = stdfs::absolute(path, ec);
+  KESTL_TRY(from_error_code(ec));
+  return result;
+}
+
+Result<stdfs::path> current_directory() {
+  std::error_code ec;
+  stdfs::path result = stdfs::current_path(ec);
+  KESTL_TRY(from_error_code(ec));
+  return result;
+}
+
 Result<std::string> read_file(const stdfs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  const Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) {
     return Error::from_errno(errno);
   }
   std::string content;
   char buffer[65536];
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) {
         continue;
       }
-      const int saved = errno;
-      ::close(fd);
-      return Error::from_errno(saved);
+      return Error::from_errno(errno);
     }
     if (n == 0) {
       break;
     }
     content.append(buffer, static_cast<std::size_t>(n));
   }
-  ::close(fd);
   return content;
 }
 
 Result<void> write_atomic(const stdfs::path& path, std::string_view bytes) {
-  const stdfs::path dir = path.has_parent_path() ? path.parent_path() : stdfs::path(".");
   struct stat st {};
   const bool replacing = ::stat(path.c_str(), &st) == 0;
-  KESTL_TRY_ASSIGN(const TempFile temp, create_temp(dir, path.filename().string()));
-  auto fail = [&](int errnum) {
-    ::close(temp.fd);
-    ::unlink(temp.path.c_str());
-    return Error::from_errno(errnum);
-  };
+  KESTL_TRY_ASSIGN(TempFile temp, create_temp(directory_of(path), path.filename().string()));
   // A new file keeps the mode the kernel gave it from the umask (or a default ACL).
-  if (replacing && ::fchmod(temp.fd, st.st_mode & 07777) != 0) {
-    return fail(errno);
-  }
-  if (auto written = write_all(temp.fd, bytes); !written) {
-    ::close(temp.fd);
+  Result<void> written = replacing && ::fchmod(temp.fd.get(), st.st_mode & 07777) != 0
+                             ? fail_with_errno()
+                             : fill_and_place(temp, path, bytes);
+  if (!written) {
     ::unlink(temp.path.c_str());
-    return written;
   }
-  if (::fsync(temp.fd) != 0) {
-    return fail(errno);
-  }
-  if (::close(temp.fd) != 0) {
-    const int saved = errno;
-    ::unlink(temp.path.c_str());
-    return Error::from_errno(saved);
-  }
-  if (::rename(temp.path.c_str(), path.c_str()) != 0) {
-    const int saved = errno;
-    ::unlink(temp.path.c_str());
-    return Error::from_errno(saved);
-  }
-  return {};
-}
-
-std::vector<stdfs::path> regular_files_below(const stdfs::path& dir) {
-  std::vector<stdfs::path> found;
-  collect_regular_files(dir, stdfs::path(), found);
-  return found;
+  return written;
 }
 
 Result<void> create_directories(const stdfs::path& path) {
   std::error_code ec;
   stdfs::create_directories(path, ec);
-  if (ec) {
-    return Error(ec.message());
+  return from_error_code(ec);
+}
+
+std::optional<std::string_view> read_link(const char* link, LinkBuffer& buffer) {
+  const ssize_t n = ::readlink(link, buffer.data(), buffer.size());
+  if (n < 0) {
+    return std::nullopt;
+  }
+  if (static_cast<std::size_t>(n) == buffer.size()) {
+    errno = ENAMETOOLONG;
+    return std::nullopt;
+  }
+  return std::string_view(buffer.data(), static_cast<std::size_t>(n));
+}
+
+Result<void> create_symlink(const stdfs::path& target, const stdfs::path& link) {
+  if (::symlink(target.c_str(), link.c_str()) != 0) {
+    return fail_with_errno();
   }
   return {};
+}
+
+Result<bool> unlink_if_symlink(const stdfs::path& path) {
+  if (!fs::is_symlink(path)) {
+    return false;
+  }
+  if (::unlink(path.c_str()) != 0) {
+    return Error::from_errno(errno);
+  }
+  return true;
+}
+
+Result<void> remove_path(const stdfs::path& path) {
+  KESTL_TRY_ASSIGN(const FileKind kind, kind_of(path));
+  switch (kind) {
+    case FileKind::missing:
+      return Error::from_errno(ENOENT);
+    case FileKind::regular:
+    case FileKind::symlink:
+      if (::unlink(path.c_str()) != 0) {
+        return fail_with_errno();
+      }
+      return {};
+    case FileKind::directory: {
+      // remove_all removes links inside the tree without following them.
+      std::error_code ec;
+      stdfs::remove_all(path, ec);
+      return from_error_code(ec);
+    }
+    case FileKind::other:
+      return {};
+  }
+  return {};
+}
+
+Result<void> move(const stdfs::path& from, const stdfs::path& to) {
+  if (::rename(from.c_str(), to.c_str()) == 0) {
+    return {};
+  }
+  if (errno != EXDEV) {
+    return fail_with_errno();
+  }
+  return copy_then_remove(from, to);
+}
+
+Result<void> copy_file(const stdfs::path& from, const stdfs::path& to) {
+  return place_copy(from, to, [](const stdfs::path& source, const stdfs::path& built) {
+    const Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (!in.valid() || ::fstat(in.get(), &st) != 0) {
+      return fail_with_errno();
+    }
+    return copy_contents(in.get(), built, st);
+  });
+}
+
+Result<std::vector<DirEntry>> list_directory(const stdfs::path& dir) {
+  return entries_of(dir, stdfs::path());
+}
+
+bool is_empty_directory(const stdfs::path& dir) {
+  const DirStream stream = open_directory(dir);
+  if (!stream) {
+    return false;
+  }
+  errno = 0;
+  return next_entry(stream.get()) == nullptr && errno == 0;
+}
+
+Result<void> remove_directory(const stdfs::path& dir) {
+  if (::rmdir(dir.c_str()) != 0) {
+    return fail_with_errno();
+  }
+  return {};
+}
+
+Result<void> walk(const stdfs::path& dir, const WalkVisit& visit) {
+  return walk_below(dir, stdfs::path(), visit, false);
+}
+
+void walk_readable(const stdfs::path& dir, const WalkVisit& visit) {
+  // Nothing else can fail.
+  static_cast<void>(walk_below(dir, stdfs::path(), visit, true));
+}
+
+std::vector<stdfs::path> regular_files_below(const stdfs::path& dir) {
+  std::vector<stdfs::path> found;
+  walk_readable(dir, [&found](const DirEntry& entry) {
+    if (entry.kind == FileKind::regular) {
+      found.push_back(entry.rel);
+    }
+    return true;
+  });
+  return found;
 }
 
 }  // namespace kestl::fs

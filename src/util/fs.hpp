@@ -1,6 +1,9 @@
 #pragma once
 
+#include <array>
+#include <climits>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,6 +11,9 @@
 
 #include "util/result.hpp"
 
+// File-system operations, all through system calls or the error-code forms of std::filesystem.
+// Call them qualified (fs::copy_file): for path arguments argument lookup also finds the
+// std::filesystem functions of the same names.
 namespace kestl::fs {
 
 namespace stdfs = std::filesystem;
@@ -16,15 +22,27 @@ enum class FileKind { missing, regular, directory, symlink, other };
 
 // What is at `path`, without following a final symbolic link (lstat).
 Result<FileKind> kind_of(const stdfs::path& path);
+// What `path` leads to, following symbolic links (stat), so never FileKind::symlink; a dangling
+// link is missing.
+Result<FileKind> resolved_kind_of(const stdfs::path& path);
 // Whether a metadata query that follows symbolic links succeeds (stat).
 bool exists(const stdfs::path& path);
 // The same for a path text, which spares building a path object in tight loops.
 bool exists(const char* path);
 // Whether `path` is a directory, following symbolic links.
 bool is_directory(const stdfs::path& path);
+// Whether the path itself (not followed) is a symbolic link; false on any error.
+bool is_symlink(const stdfs::path& path);
+// Whether both paths lead to the same file (device and inode, following links); false when
+// either cannot be examined.
+bool same_file(const stdfs::path& a, const stdfs::path& b);
 
 // The path with every symbolic link resolved (it must exist), or nothing.
 std::optional<stdfs::path> canonical_path(const stdfs::path& path);
+// `path` joined to the current directory when it is relative; no link is followed.
+Result<stdfs::path> absolute_path(const stdfs::path& path);
+// The current working directory.
+Result<stdfs::path> current_directory();
 
 // The whole file's bytes.
 Result<std::string> read_file(const stdfs::path& path);
@@ -34,8 +52,55 @@ Result<void> write_atomic(const stdfs::path& path, std::string_view bytes);
 // Creates `path` and its missing parents (mode 0777 before the umask).
 Result<void> create_directories(const stdfs::path& path);
 
-// The regular files below `dir`, relative to it, in the order a depth-first walk meets them
-// (directory listing order, a directory's files before the ones of the next entry). Symbolic links
+// Linux keeps link contents shorter than PATH_MAX, so a buffer of that size always suffices.
+// Left uninitialised where declared: readlink fills what is read.
+using LinkBuffer = std::array<char, PATH_MAX>;
+// The link's content in `buffer`, read without following the link; nothing, with readlink's
+// errno, when it cannot be read (EINVAL: something that is not a link).
+std::optional<std::string_view> read_link(const char* link, LinkBuffer& buffer);
+// Creates the symbolic link `link` whose content is `target`.
+Result<void> create_symlink(const stdfs::path& target, const stdfs::path& link);
+// Unlinks `path` when it is itself a symbolic link and says so; false for anything else.
+Result<bool> unlink_if_symlink(const stdfs::path& path);
+
+// Unlinks a file or symbolic link, removes a directory with everything in it (never following
+// links inside), and leaves other kinds alone. A missing path is an error.
+Result<void> remove_path(const stdfs::path& path);
+// Renames `from` to `to`; across file systems, copies it (a directory recursively, links as
+// links, modes and times kept) to a temporary name beside `to`, renames that into place and only
+// then removes `from`. On failure `from` is untouched and no partial copy is left.
+Result<void> move(const stdfs::path& from, const stdfs::path& to);
+// Copies the file at `from` (following a symbolic link) to the new path `to` with its bytes, mode
+// and times. The copy is written beside `to` and renamed into place, so `to` appears whole or not
+// at all.
+Result<void> copy_file(const stdfs::path& from, const stdfs::path& to);
+
+// One entry met in a directory: its path, its path relative to the directory listed or walked,
+// and what it is, never following a link.
+struct DirEntry {
+  stdfs::path path;
+  stdfs::path rel;
+  FileKind kind = FileKind::other;
+};
+
+// The entries of `dir` ("." and ".." left out) in listing order; an entry that vanishes while
+// it is examined is left out too.
+Result<std::vector<DirEntry>> list_directory(const stdfs::path& dir);
+// Whether the directory can be listed and holds no entry.
+bool is_empty_directory(const stdfs::path& dir);
+// Removes `dir` when it is an empty directory (rmdir).
+Result<void> remove_directory(const stdfs::path& dir);
+
+// Decides, for each entry a walk meets, whether the walk goes into it; only directories are
+// gone into, and symbolic links never.
+using WalkVisit = std::function<bool(const DirEntry& entry)>;
+// Calls `visit` for every entry below `dir`, depth first in listing order: the entries of a
+// directory come right after it when `visit` returned true for it. Fails at the first directory
+// that cannot be listed, `dir` included.
+Result<void> walk(const stdfs::path& dir, const WalkVisit& visit);
+// walk, passing over the directories that cannot be listed as if they were empty.
+void walk_readable(const stdfs::path& dir, const WalkVisit& visit);
+// The regular files below `dir`, relative to it, in the order walk meets them. Symbolic links
 // are neither followed nor listed; a missing `dir` and entries that cannot be read give nothing.
 std::vector<stdfs::path> regular_files_below(const stdfs::path& dir);
 

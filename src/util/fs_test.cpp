@@ -4,13 +4,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "support/repository.hpp"
 #include "support/sandbox.hpp"
+#include "support/scoped_tmpfs.hpp"
 
 namespace kestl::fs {
 namespace {
@@ -41,25 +46,30 @@ TEST(FsKindOf, NeverFollowsAFinalSymlink) {
   struct Case {
     const char* rel;
     FileKind kind;
+    FileKind resolved;  // follows links
     bool exists;        // follows links
     bool is_directory;  // follows links
   };
   const Case cases[] = {
-      {"file", FileKind::regular, true, false},
-      {"dir", FileKind::directory, true, true},
-      {"link-to-file", FileKind::symlink, true, false},
-      {"link-to-dir", FileKind::symlink, true, true},
-      {"dangling", FileKind::symlink, false, false},
-      {"fifo", FileKind::other, true, false},
-      {"missing", FileKind::missing, false, false},
-      {"file/below-a-file", FileKind::missing, false, false},
-      {"link-to-dir/through-a-link", FileKind::missing, false, false},
+      {"file", FileKind::regular, FileKind::regular, true, false},
+      {"dir", FileKind::directory, FileKind::directory, true, true},
+      {"link-to-file", FileKind::symlink, FileKind::regular, true, false},
+      {"link-to-dir", FileKind::symlink, FileKind::directory, true, true},
+      {"dangling", FileKind::symlink, FileKind::missing, false, false},
+      {"fifo", FileKind::other, FileKind::other, true, false},
+      {"missing", FileKind::missing, FileKind::missing, false, false},
+      {"file/below-a-file", FileKind::missing, FileKind::missing, false, false},
+      {"link-to-dir/through-a-link", FileKind::missing, FileKind::missing, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rel);
     const Result<FileKind> kind = kind_of(box.path(c.rel));
     ASSERT_TRUE(kind) << kind.error().message();
     EXPECT_EQ(*kind, c.kind);
+    const Result<FileKind> resolved = resolved_kind_of(box.path(c.rel));
+    ASSERT_TRUE(resolved) << resolved.error().message();
+    EXPECT_EQ(*resolved, c.resolved);
+    EXPECT_EQ(fs::is_symlink(box.path(c.rel)), c.kind == FileKind::symlink);
     EXPECT_EQ(fs::exists(box.path(c.rel)), c.exists);
     EXPECT_EQ(fs::is_directory(box.path(c.rel)), c.is_directory);
   }
@@ -177,6 +187,253 @@ TEST(FsRegularFilesBelow, ListsNestedFilesWithoutFollowingLinks) {
   std::sort(found.begin(), found.end());
   EXPECT_EQ(found, (std::vector<stdfs::path>{"a", "sub/deep/b"}));
   EXPECT_TRUE(regular_files_below(box.path("missing")).empty());
+}
+
+TEST(FsListDirectory, GivesEveryEntryWithItsKindAndNeverFollowsLinks) {
+  test::Sandbox box;
+  box.write("dir/file", "x");
+  box.write("dir/.hidden", "x");
+  box.mkdir("dir/sub");
+  box.symlink("dir/link-to-sub", "sub");
+  ASSERT_EQ(::mkfifo(box.path("dir/fifo").c_str(), 0600), 0);
+  const Result<std::vector<DirEntry>> listed = list_directory(box.path("dir"));
+  ASSERT_TRUE(listed) << listed.error().message();
+  std::map<std::string, FileKind> kinds;
+  for (const DirEntry& entry : *listed) {
+    EXPECT_EQ(entry.path, box.path("dir") / entry.rel);
+    kinds[entry.rel.string()] = entry.kind;
+  }
+  EXPECT_EQ(kinds, (std::map<std::string, FileKind>{{".hidden", FileKind::regular},
+                                                    {"fifo", FileKind::other},
+                                                    {"file", FileKind::regular},
+                                                    {"link-to-sub", FileKind::symlink},
+                                                    {"sub", FileKind::directory}}));
+  struct Case {
+    const char* rel;
+    std::string message;
+  };
+  for (const Case& c :
+       {Case{"missing", "No such file or directory"}, Case{"dir/file", "Not a directory"}}) {
+    SCOPED_TRACE(c.rel);
+    const Result<std::vector<DirEntry>> failed = list_directory(box.path(c.rel));
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().message(), c.message);
+  }
+}
+
+TEST(FsWalk, GoesDepthFirstIntoTheDirectoriesTheVisitChooses) {
+  test::Sandbox box;
+  box.write("tree/a/x", "x");
+  box.write("tree/a/skipped/y", "x");
+  box.write("tree/a/b/c/z", "x");
+  box.write("tree/file", "x");
+  box.symlink("tree/link-to-a", "a");
+  std::vector<DirEntry> met;
+  const Result<void> walked = walk(box.path("tree"), [&](const DirEntry& entry) {
+    met.push_back(entry);
+    return entry.rel != "a/skipped";
+  });
+  ASSERT_TRUE(walked) << walked.error().message();
+  std::set<std::string> rels;
+  for (const DirEntry& entry : met) {
+    EXPECT_EQ(entry.path, box.path("tree") / entry.rel);
+    rels.insert(entry.rel.string());
+  }
+  EXPECT_EQ(rels, (std::set<std::string>{"a", "a/x", "a/skipped", "a/b", "a/b/c", "a/b/c/z", "file",
+                                         "link-to-a"}));
+  // Whatever the listing order, everything below a directory comes right after it.
+  for (std::size_t i = 0; i < met.size(); ++i) {
+    const std::string prefix = met[i].rel.string() + "/";
+    std::size_t below = i + 1;
+    while (below < met.size() && met[below].rel.string().starts_with(prefix)) {
+      ++below;
+    }
+    for (std::size_t j = below; j < met.size(); ++j) {
+      EXPECT_FALSE(met[j].rel.string().starts_with(prefix)) << met[j].rel << " after " << prefix;
+    }
+  }
+
+  met.clear();
+  const Result<void> missing = walk(box.path("missing"), [&](const DirEntry& entry) {
+    met.push_back(entry);
+    return true;
+  });
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().message(), "No such file or directory");
+  walk_readable(box.path("missing"), [&](const DirEntry& entry) {
+    met.push_back(entry);
+    return true;
+  });
+  EXPECT_TRUE(met.empty());
+}
+
+TEST(FsEmptyDirectory, IsToldAndRemovedOnlyWhenNothingIsInIt) {
+  test::Sandbox box;
+  box.mkdir("empty");
+  box.write("hidden-file/.x", "");
+  box.mkdir("holds-a-directory/sub");
+  box.write("file", "");
+  struct Case {
+    const char* rel;
+    bool empty;
+    std::string remove_error;  // "" when it is removed
+  };
+  const Case cases[] = {
+      {"empty", true, ""},
+      {"hidden-file", false, "Directory not empty"},
+      {"holds-a-directory", false, "Directory not empty"},
+      {"file", false, "Not a directory"},
+      {"missing", false, "No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rel);
+    EXPECT_EQ(is_empty_directory(box.path(c.rel)), c.empty);
+    const Result<void> removed = remove_directory(box.path(c.rel));
+    EXPECT_EQ(removed ? "" : removed.error().message(), c.remove_error);
+    EXPECT_EQ(box.exists(c.rel), c.rel != std::string("empty") && c.rel != std::string("missing"));
+  }
+}
+
+TEST(FsSameFile, ComparesWhatThePathsLeadTo) {
+  test::Sandbox box;
+  box.write("file", "x");
+  box.write("twin", "x");
+  box.symlink("link", "file");
+  ASSERT_EQ(::link(box.path("file").c_str(), box.path("hard-link").c_str()), 0);
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  };
+  const Case cases[] = {
+      {"file", "file", true},  {"file", "link", true},     {"hard-link", "link", true},
+      {"file", "twin", false}, {"file", "missing", false}, {"missing", "missing", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " " + c.b);
+    EXPECT_EQ(same_file(box.path(c.a), box.path(c.b)), c.same);
+  }
+}
+
+TEST(FsRemovePath, NeverFollowsLinksAndLeavesSpecialFiles) {
+  test::Sandbox box;
+  box.write(box.root() / "outside/keep", "precious");
+  box.write("tree/a/file", "x");
+  box.symlink("tree/a/link-out", box.root() / "outside");
+  box.symlink("link-to-outside", box.root() / "outside");
+  box.write("file", "x");
+  ASSERT_EQ(::mkfifo(box.path("fifo").c_str(), 0600), 0);
+
+  for (const char* rel : {"tree", "link-to-outside", "file"}) {
+    SCOPED_TRACE(rel);
+    const Result<void> removed = remove_path(box.path(rel));
+    ASSERT_TRUE(removed) << removed.error().message();
+    EXPECT_FALSE(box.exists(rel));
+  }
+  EXPECT_EQ(box.read(box.root() / "outside/keep"), "precious");
+
+  const Result<void> fifo = remove_path(box.path("fifo"));
+  EXPECT_TRUE(fifo);
+  EXPECT_TRUE(box.exists("fifo"));
+
+  const Result<void> missing = remove_path(box.path("missing"));
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().message(), std::strerror(ENOENT));
+}
+
+TEST(FsUnlinkIfSymlink, TouchesOnlyLinks) {
+  test::Sandbox box;
+  box.symlink("link", "nowhere");
+  box.write("file", "x");
+  struct Case {
+    const char* rel;
+    bool removed;
+  };
+  for (const Case& c : {Case{"link", true}, Case{"file", false}, Case{"missing", false}}) {
+    SCOPED_TRACE(c.rel);
+    const Result<bool> removed = unlink_if_symlink(box.path(c.rel));
+    ASSERT_TRUE(removed) << removed.error().message();
+    EXPECT_EQ(*removed, c.removed);
+  }
+  EXPECT_FALSE(box.exists("link"));
+  EXPECT_TRUE(box.exists("file"));
+}
+
+TEST(FsMove, WithinAFileSystemRenames) {
+  test::Sandbox box;
+  box.write("a/file", "content");
+  const Result<void> moved = fs::move(box.path("a/file"), box.path("b"));
+  ASSERT_TRUE(moved) << moved.error().message();
+  EXPECT_FALSE(box.exists("a/file"));
+  EXPECT_EQ(box.read("b"), "content");
+}
+
+TEST(FsCopyFile, KeepsBytesAndModeFollowsLinksAndLeavesNothingOnFailure) {
+  test::Sandbox box;
+  box.write("d/script", "#!/bin/sh\n");
+  ASSERT_EQ(::chmod(box.path("d/script").c_str(), 0750), 0);
+  box.symlink("d/link", box.path("d/script"));
+  ASSERT_TRUE(fs::copy_file(box.path("d/link"), box.path("d/copy"))) << "copy through a link";
+  EXPECT_FALSE(box.is_symlink("d/copy"));
+  EXPECT_EQ(box.read("d/copy"), "#!/bin/sh\n");
+  struct stat st {};
+  ASSERT_EQ(::stat(box.path("d/copy").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0750u);
+
+  EXPECT_FALSE(fs::copy_file(box.path("d/missing"), box.path("d/copy2")));
+  EXPECT_FALSE(box.exists("d/copy2"));
+  EXPECT_EQ(entries(box.path("d")), (std::set<std::string>{"copy", "link", "script"}))
+      << "no staging left";
+}
+
+TEST(FsMove, AcrossFileSystemsCopiesFilesDirectoriesAndLinksThenRemovesTheOriginal) {
+  test::Sandbox box;
+  test::ScopedTmpfs other(box.root() / "other");
+  SKIP_UNLESS_MOUNTED(other);
+  box.write("script", "#!/bin/sh\n");
+  ASSERT_EQ(::chmod(box.path("script").c_str(), 0751), 0);
+  box.write("dir/nested/file", "deep");
+  box.symlink("dir/link", "../script");
+  ASSERT_EQ(::chmod(box.path("dir/nested").c_str(), 0700), 0);
+
+  Result<void> moved = fs::move(box.path("script"), box.root() / "other/script");
+  ASSERT_TRUE(moved) << moved.error().message();
+  EXPECT_FALSE(box.exists("script"));
+  EXPECT_EQ(box.read(box.root() / "other/script"), "#!/bin/sh\n");
+  EXPECT_EQ(mode_of(box.root() / "other/script"), 0751);
+
+  moved = fs::move(box.path("dir"), box.root() / "other/dir");
+  ASSERT_TRUE(moved) << moved.error().message();
+  EXPECT_FALSE(box.exists("dir"));
+  EXPECT_EQ(box.read(box.root() / "other/dir/nested/file"), "deep");
+  EXPECT_EQ(mode_of(box.root() / "other/dir/nested"), 0700);
+  EXPECT_EQ(box.link_target(box.root() / "other/dir/link"), "../script");
+  EXPECT_EQ(test::tree_of(box.root() / "other"),
+            (std::set<std::string>{"script", "dir", "dir/nested", "dir/nested/file",
+                                   "dir/link -> ../script"}));
+}
+
+TEST(FsMove, FailedMoveAcrossFileSystemsKeepsTheOriginalAndLeavesNoPartialCopy) {
+  test::Sandbox box;
+  test::ScopedTmpfs other(box.root() / "other");
+  SKIP_UNLESS_MOUNTED(other);
+  // Too big for the 4 MB tmpfs: the copy fails half-way through the directory.
+  box.write("dir/a-small", "small");
+  box.write("dir/b-big", std::string(5 << 20, 'x'));
+  // A named pipe cannot be copied: the copy fails on it.
+  box.mkdir("fifo-dir");
+  box.write("fifo-dir/a-file", "x");
+  ASSERT_EQ(::mkfifo(box.path("fifo-dir/fifo").c_str(), 0600), 0);
+
+  for (const char* rel : {"dir", "fifo-dir"}) {
+    SCOPED_TRACE(rel);
+    const std::set<std::string> before = test::tree_of(box.path(rel));
+    const Result<void> moved = fs::move(box.path(rel), box.root() / "other" / rel);
+    EXPECT_FALSE(moved);
+    EXPECT_EQ(test::tree_of(box.path(rel)), before);
+    EXPECT_EQ(test::tree_of(box.root() / "other"), std::set<std::string>{});
+  }
+  EXPECT_EQ(box.read("dir/b-big").size(), std::size_t{5 << 20});
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "commands/group/group.hpp"
-#include "link/primitives.hpp"
+#include "util/fs.hpp"
 #include "util/text.hpp"
 
 namespace kestl::commands::group {
@@ -16,11 +16,11 @@ Result<void> run_unlink(const repo::Repo& repo, const GroupCommand::Unlink& comm
       continue;
     }
     const std::filesystem::path home_path = repo.home / member;
-    if (!link::is_symlink(home_path)) {
+    if (!fs::is_symlink(home_path)) {
       report_skipped(member, "not a symlink");
       continue;
     }
-    KESTL_TRY(with_context(link::remove_path(home_path),
+    KESTL_TRY(with_context(fs::remove_path(home_path),
                            "Failed to remove symlink '" + text::display_path(home_path) + "'"));
     report_done("Unlinked:", member);
   }

@@ -3,7 +3,6 @@
 
 #include "commands/profile/profile.hpp"
 #include "git/commit.hpp"
-#include "link/primitives.hpp"
 #include "repo/storage.hpp"
 #include "ui/paint.hpp"
 #include "ui/print.hpp"
@@ -24,7 +23,7 @@ Result<void> restore_to_common(const stdfs::path& profile_dir, const stdfs::path
       continue;
     }
     KESTL_TRY(fs::create_directories(counterpart.parent_path()));
-    KESTL_TRY(link::copy_file(profile_dir / rel, counterpart));
+    KESTL_TRY(fs::copy_file(profile_dir / rel, counterpart));
     ui::write_out(ui::report_line(ui::style("Restored:", ui::k_green), text::display_path(rel)));
   }
   return {};
@@ -47,7 +46,7 @@ Result<void> run_del(const repo::Repo& repo, const ProfileCommand::Del& command)
     profiles.active.reset();
   }
   if (has_dir) {
-    KESTL_TRY(link::remove_path(dir));
+    KESTL_TRY(fs::remove_path(dir));
   }
   return save_and_relink(
       repo, profiles,

@@ -2,13 +2,11 @@
 #include <filesystem>
 #include <set>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "commands/profile/profile.hpp"
 #include "commands/profile/transfer.hpp"
 #include "git/commit.hpp"
-#include "link/primitives.hpp"
 #include "repo/paths.hpp"
 #include "repo/storage.hpp"
 #include "ui/paint.hpp"
@@ -62,7 +60,7 @@ Result<bool> migrate_entry(Migration& migration, const stdfs::path& source, cons
   } else {
     const stdfs::path dest = migration.common.directory(migration.repo.root) / rel;
     KESTL_TRY(fs::create_directories(dest.parent_path()));
-    KESTL_TRY(link::move_file(source, dest));
+    KESTL_TRY(fs::move(source, dest));
     ui::write_out(ui::report_line(ui::style("Migrated:", ui::k_green), text));
   }
   ++migration.count;
@@ -71,16 +69,13 @@ Result<bool> migrate_entry(Migration& migration, const stdfs::path& source, cons
 
 // Every entry at the repository root but the repository's own, in listing order.
 Result<std::vector<stdfs::path>> root_entries(const stdfs::path& root) {
-  std::error_code ec;
-  stdfs::directory_iterator it(root, ec);
-  if (ec) {
-    return Error(ec.message()).wrap("Failed to read " + text::display_path(root));
-  }
+  KESTL_TRY_ASSIGN(
+      const std::vector<fs::DirEntry> entries,
+      with_context(fs::list_directory(root), "Failed to read " + text::display_path(root)));
   std::vector<stdfs::path> names;
-  for (const stdfs::directory_iterator end; !ec && it != end; it.increment(ec)) {
-    stdfs::path name = it->path().filename();
-    if (!is_repository_entry(name.native())) {
-      names.push_back(std::move(name));
+  for (const fs::DirEntry& entry : entries) {
+    if (!is_repository_entry(entry.rel.native())) {
+      names.push_back(entry.rel);
     }
   }
   return names;
@@ -111,25 +106,21 @@ struct Leftovers {
 Result<Leftovers> remove_when_empty(const stdfs::path& dir) {
   Leftovers left;
   std::vector<stdfs::path> dirs;
-  std::error_code ec;
-  for (stdfs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code status_ec;
-    const stdfs::file_type type = it->symlink_status(status_ec).type();
-    if (type == stdfs::file_type::directory) {
-      dirs.push_back(it->path());
-    } else if (type == stdfs::file_type::regular) {
+  fs::walk_readable(dir, [&](const fs::DirEntry& entry) {
+    if (entry.kind == fs::FileKind::directory) {
+      dirs.push_back(entry.path);
+    } else if (entry.kind == fs::FileKind::regular) {
       ++left.files;
     } else {
       ++left.others;
     }
-  }
-  // Deepest first, so a parent emptied by its children goes too.
-  std::for_each(dirs.rbegin(), dirs.rend(), [](const stdfs::path& sub) {
-    std::error_code ignored;
-    stdfs::remove(sub, ignored);
+    return true;
   });
-  if (left.files == 0 && left.others == 0 && !stdfs::remove(dir, ec)) {
-    return Error(ec.message()).wrap("Failed to remove profiles/common/");
+  // Deepest first, so a parent emptied by its children goes too.
+  std::for_each(dirs.rbegin(), dirs.rend(),
+                [](const stdfs::path& sub) { static_cast<void>(fs::remove_directory(sub)); });
+  if (left.files == 0 && left.others == 0) {
+    KESTL_TRY(with_context(fs::remove_directory(dir), "Failed to remove profiles/common/"));
   }
   return left;
 }

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "commands/handlers.hpp"
-#include "commands/support/apply_links.hpp"
 #include "git/commit.hpp"
+#include "link/apply.hpp"
 #include "ui/print.hpp"
 #include "util/overloaded.hpp"
 
@@ -13,7 +13,7 @@ namespace kestl::commands {
 namespace profile {
 
 Result<void> relink_home(const repo::Repo& repo) {
-  return apply_links(repo, ApplyOptions{});
+  return link::apply_links(repo, link::ApplyOptions{});
 }
 
 Result<void> save_and_relink(const repo::Repo& repo, const repo::Profiles& profiles,

@@ -7,7 +7,6 @@
 #include "commands/profile/profile.hpp"
 #include "commands/support/names.hpp"
 #include "git/commit.hpp"
-#include "link/primitives.hpp"
 #include "repo/storage.hpp"
 #include "ui/paint.hpp"
 #include "ui/print.hpp"
@@ -59,7 +58,7 @@ Result<void> move_storage(const stdfs::path& from_dir, const stdfs::path& to_dir
   if (kind == fs::FileKind::missing) {
     return fs::create_directories(to_dir);
   }
-  return link::move_file(from_dir, to_dir);
+  return fs::move(from_dir, to_dir);
 }
 
 }  // namespace

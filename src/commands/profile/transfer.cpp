@@ -6,14 +6,12 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "commands/profile/profile.hpp"
 #include "commands/support/clean_storages.hpp"
 #include "git/commit.hpp"
-#include "link/primitives.hpp"
 #include "repo/paths.hpp"
 #include "repo/profile_store.hpp"
 #include "repo/scan.hpp"
@@ -187,8 +185,7 @@ Result<bool> transfer_file(const Ends& ends, TransferMode mode, const stdfs::pat
     return skipped(rel, "destination already exists");
   }
   KESTL_TRY(fs::create_directories(dest.parent_path()));
-  KESTL_TRY(mode == TransferMode::copy ? link::copy_file(source, dest)
-                                       : link::move_file(source, dest));
+  KESTL_TRY(mode == TransferMode::copy ? fs::copy_file(source, dest) : fs::move(source, dest));
   const Verb& verb = verb_of(mode);
   ui::write_out(ui::report_line(
       ui::style(verb.label, verb.colour),
@@ -207,12 +204,9 @@ Result<void> remove_emptied(const repo::Repo& repo, const End& from) {
   if (kind != fs::FileKind::directory) {
     return {};
   }
-  std::error_code ec;
-  if (stdfs::is_empty(from.dir, ec) && !ec) {
-    stdfs::remove(from.dir, ec);
-  }
-  if (ec) {
-    return Error(ec.message());
+  KESTL_TRY_ASSIGN(const std::vector<fs::DirEntry> left, fs::list_directory(from.dir));
+  if (left.empty()) {
+    KESTL_TRY(fs::remove_directory(from.dir));
   }
   return {};
 }

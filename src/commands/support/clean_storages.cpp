@@ -1,9 +1,6 @@
 #include "commands/support/clean_storages.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <system_error>
 #include <utility>
 
 #include "repo/paths.hpp"
@@ -19,11 +16,9 @@ namespace stdfs = std::filesystem;
 // path order so the report reads the same on every run. An unreadable directory has none.
 std::vector<stdfs::path> subdirectories(const stdfs::path& dir) {
   std::vector<stdfs::path> found;
-  std::error_code ec;
-  for (stdfs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code kind_ec;
-    if (it->symlink_status(kind_ec).type() == stdfs::file_type::directory) {
-      found.push_back(it->path());
+  for (fs::DirEntry& entry : fs::list_directory(dir).value_or(std::vector<fs::DirEntry>{})) {
+    if (entry.kind == fs::FileKind::directory) {
+      found.push_back(std::move(entry.path));
     }
   }
   std::sort(found.begin(), found.end(), repo::path_less);
@@ -44,20 +39,13 @@ std::vector<stdfs::path> storage_roots(const stdfs::path& root) {
   if (stdfs::path common = repo::Storage::no_profile().directory(root); fs::is_directory(common)) {
     roots.push_back(std::move(common));
   }
-  std::error_code ec;
-  for (stdfs::directory_iterator it(root / repo::k_profiles_dir, ec), end; !ec && it != end;
-       it.increment(ec)) {
-    if (fs::is_directory(it->path())) {
-      roots.push_back(it->path());
+  for (fs::DirEntry& entry :
+       fs::list_directory(root / repo::k_profiles_dir).value_or(std::vector<fs::DirEntry>{})) {
+    if (fs::is_directory(entry.path)) {
+      roots.push_back(std::move(entry.path));
     }
   }
   return roots;
-}
-
-bool is_empty_directory(const stdfs::path& dir) {
-  std::error_code ec;
-  const stdfs::directory_iterator it(dir, ec);
-  return !ec && it == stdfs::directory_iterator();
 }
 
 }  // namespace
@@ -68,10 +56,10 @@ std::vector<stdfs::path> clean_storages(const stdfs::path& root, bool dry_run) {
     std::vector<stdfs::path> dirs;
     collect_deepest_first(storage, dirs);
     for (const stdfs::path& dir : dirs) {
-      if (!is_empty_directory(dir)) {
+      if (!fs::is_empty_directory(dir)) {
         continue;
       }
-      if (dry_run || ::rmdir(dir.c_str()) == 0) {
+      if (dry_run || fs::remove_directory(dir)) {
         recorded.push_back(dir.lexically_relative(root));
       }
     }

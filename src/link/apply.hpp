@@ -3,7 +3,7 @@
 #include "repo/repo.hpp"
 #include "util/result.hpp"
 
-namespace kestl::commands {
+namespace kestl::link {
 
 // How apply runs; all off is the plain relink other commands use after changing the repository.
 struct ApplyOptions {
@@ -18,9 +18,9 @@ struct ApplyOptions {
 // source (replacing wrong links, and other files only with `force`), and removes links into the
 // repository of paths no longer effective. Visits only HOME paths of managed files, in component
 // order, then prints the table and the summary. With `check` changes nothing and fails with
-// "apply check failed: …" when anything is out of place; with `dry_run` only plans. A missing
-// repository is a warning. Never deletes a file or directory that is the repository, holds it or
-// lies inside it. Stops at the first file-system error.
+// "apply check failed: …" when anything is out of place; with `dry_run` only plans. Never deletes
+// a file or directory that is the repository, holds it or lies inside it. Stops at the first
+// file-system error.
 Result<void> apply_links(const repo::Repo& repo, const ApplyOptions& options);
 
-}  // namespace kestl::commands
+}  // namespace kestl::link

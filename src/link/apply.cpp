@@ -1,4 +1,4 @@
-#include "commands/support/apply_links.hpp"
+#include "link/apply.hpp"
 
 #include <cstddef>
 #include <optional>
@@ -18,11 +18,10 @@
 #include "util/fs.hpp"
 #include "util/text.hpp"
 
-namespace kestl::commands {
+namespace kestl::link {
 namespace {
 
 namespace stdfs = std::filesystem;
-using link::LinkState;
 
 class Applier {
  public:
@@ -34,7 +33,7 @@ class Applier {
     if (is_root_fallback(source, rel) && !fs::exists(source)) {
       return {};
     }
-    const LinkState state = link::link_state(repo_.home, rel, source);
+    const LinkState state = link_state(repo_.home, rel, source);
     if (state == LinkState::linked) {
       ++unchanged_;
       add_verbose_row("Unchanged", rel);
@@ -66,10 +65,10 @@ class Applier {
       return {};
     }
     if (replacing) {
-      KESTL_TRY(link::remove_path(target));
+      KESTL_TRY(fs::remove_path(target));
     }
     KESTL_TRY(ensure_parent(target));
-    KESTL_TRY(link::create_symlink(source, target));
+    KESTL_TRY(fs::create_symlink(source, target));
     add_row(replacing ? "Updated" : "Created", rel);
     return {};
   }
@@ -77,7 +76,7 @@ class Applier {
   // The HOME path of a file that is not effective: a link into the repository there goes.
   Result<void> unlink_stale(const stdfs::path& rel) {
     const stdfs::path target = repo_.home / rel;
-    const auto pointed = link::resolve_link_target(target);
+    const auto pointed = resolve_link_target(target);
     if (!pointed || !repo::is_inside_home(*pointed, repo_.root)) {
       return {};
     }
@@ -91,7 +90,7 @@ class Applier {
       add_row("Would unlink", rel);
       return {};
     }
-    KESTL_TRY(link::remove_path(target));
+    KESTL_TRY(fs::remove_path(target));
     add_row("Unlinked", rel);
     return {};
   }
@@ -172,10 +171,6 @@ class Applier {
 }  // namespace
 
 Result<void> apply_links(const repo::Repo& repo, const ApplyOptions& options) {
-  if (!fs::exists(repo.root)) {
-    ui::print_warning("Repository not initialized. Run `kestl init` first.");
-    return {};
-  }
   KESTL_TRY_ASSIGN(const std::vector<repo::ManagedFile> files, repo::scan_repository(repo.root));
   KESTL_TRY_ASSIGN(const repo::Profiles store, repo::load_profiles(repo.root));
   Applier applier(repo, options);
@@ -187,4 +182,4 @@ Result<void> apply_links(const repo::Repo& repo, const ApplyOptions& options) {
   return applier.report();
 }
 
-}  // namespace kestl::commands
+}  // namespace kestl::link
