@@ -13,63 +13,26 @@
 
 #include <gtest/gtest.h>
 
+#include "support/captured_fd.hpp"
+#include "support/mount.hpp"
+#include "support/repository.hpp"
 #include "support/sandbox.hpp"
-#include "ui/test_capture.hpp"
+#include "support/scoped_env.hpp"
 
 namespace kestl::link {
 namespace {
 
 namespace stdfs = std::filesystem;
+using test::CapturedFd;
+using test::names_below;
 using test::Sandbox;
-using ui::testing::CapturedFd;
-using ui::testing::ScopedEnv;
-
-// A 4 MB tmpfs at `dir` for the length of a test, so that renames into it fail with EXDEV.
-// Mounting needs root; `mounted()` is false where the system refuses.
-class ScopedTmpfs {
- public:
-  explicit ScopedTmpfs(const stdfs::path& dir) : dir_(dir) {
-    std::error_code ec;
-    stdfs::create_directories(dir_, ec);
-    mounted_ = ::mount("tmpfs", dir_.c_str(), "tmpfs", 0, "size=4m") == 0;
-    error_ = mounted_ ? "" : std::strerror(errno);
-  }
-  ~ScopedTmpfs() {
-    if (mounted_) {
-      ::umount2(dir_.c_str(), MNT_DETACH);
-    }
-  }
-  ScopedTmpfs(const ScopedTmpfs&) = delete;
-  ScopedTmpfs& operator=(const ScopedTmpfs&) = delete;
-
-  bool mounted() const { return mounted_; }
-  const std::string& error() const { return error_; }
-
- private:
-  stdfs::path dir_;
-  bool mounted_ = false;
-  std::string error_;
-};
-
-#define SKIP_UNLESS_MOUNTED(tmpfs)                                    \
-  if (!(tmpfs).mounted()) {                                           \
-    GTEST_SKIP() << "cannot mount a tmpfs here: " << (tmpfs).error(); \
-  }
+using test::ScopedEnv;
+using test::ScopedMount;
 
 mode_t mode_of(const stdfs::path& path) {
   struct stat st {};
   EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
   return st.st_mode & 07777;
-}
-
-// Every name below `dir`, relative to it, links not followed.
-std::set<std::string> tree_of(const stdfs::path& dir) {
-  std::set<std::string> names;
-  std::error_code ec;
-  for (stdfs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    names.insert(it->path().lexically_relative(dir).string());
-  }
-  return names;
 }
 
 TEST(LinkChecks, StateAndComparisonsFollowWhatOccupiesTheHomePath) {
@@ -265,7 +228,7 @@ TEST(LinkFiles, PruneRemovesEmptyParentsUpToTheRootOnly) {
       box.write(top / file, "");
     }
     prune_empty_parents(top / "repo", c.rel);
-    EXPECT_EQ(tree_of(top), c.left);
+    EXPECT_EQ(names_below(top), c.left);
   }
 }
 
@@ -301,8 +264,10 @@ TEST(LinkFiles, CopyKeepsBytesAndModeFollowsLinksAndLeavesNothingOnFailure) {
 
 TEST(LinkFiles, MoveAcrossFileSystemsCopiesFilesDirectoriesAndLinksThenRemovesTheOriginal) {
   Sandbox box;
-  ScopedTmpfs other(box.root() / "other");
-  SKIP_UNLESS_MOUNTED(other);
+  ScopedMount other(box.root() / "other");
+  if (!other.tmpfs("size=4m")) {
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << other.error();
+  }
   box.write("script", "#!/bin/sh\n");
   ASSERT_EQ(::chmod(box.path("script").c_str(), 0751), 0);
   box.write("dir/nested/file", "deep");
@@ -321,14 +286,16 @@ TEST(LinkFiles, MoveAcrossFileSystemsCopiesFilesDirectoriesAndLinksThenRemovesTh
   EXPECT_EQ(box.read(box.root() / "other/dir/nested/file"), "deep");
   EXPECT_EQ(mode_of(box.root() / "other/dir/nested"), 0700);
   EXPECT_EQ(box.link_target(box.root() / "other/dir/link"), "../script");
-  EXPECT_EQ(tree_of(box.root() / "other"),
+  EXPECT_EQ(names_below(box.root() / "other"),
             (std::set<std::string>{"script", "dir", "dir/nested", "dir/nested/file", "dir/link"}));
 }
 
 TEST(LinkFiles, FailedMoveAcrossFileSystemsKeepsTheOriginalAndLeavesNoPartialCopy) {
   Sandbox box;
-  ScopedTmpfs other(box.root() / "other");
-  SKIP_UNLESS_MOUNTED(other);
+  ScopedMount other(box.root() / "other");
+  if (!other.tmpfs("size=4m")) {
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << other.error();
+  }
   // Too big for the 4 MB tmpfs: the copy fails half-way through the directory.
   box.write("dir/a-small", "small");
   box.write("dir/b-big", std::string(5 << 20, 'x'));
@@ -339,11 +306,11 @@ TEST(LinkFiles, FailedMoveAcrossFileSystemsKeepsTheOriginalAndLeavesNoPartialCop
 
   for (const char* rel : {"dir", "fifo-dir"}) {
     SCOPED_TRACE(rel);
-    const std::set<std::string> before = tree_of(box.path(rel));
+    const std::set<std::string> before = names_below(box.path(rel));
     const Result<void> moved = move_file(box.path(rel), box.root() / "other" / rel);
     EXPECT_FALSE(moved);
-    EXPECT_EQ(tree_of(box.path(rel)), before);
-    EXPECT_EQ(tree_of(box.root() / "other"), std::set<std::string>{});
+    EXPECT_EQ(names_below(box.path(rel)), before);
+    EXPECT_EQ(names_below(box.root() / "other"), std::set<std::string>{});
   }
   EXPECT_EQ(box.read("dir/b-big").size(), std::size_t{5 << 20});
 }
@@ -381,8 +348,10 @@ TEST(LinkFiles, RestoreRefusesToOverwriteAFileInHome) {
 
 TEST(LinkFiles, RestoreAcrossFileSystemsLeavesTheFileInHome) {
   Sandbox box;
-  ScopedTmpfs home_dir(box.path("mnt"));
-  SKIP_UNLESS_MOUNTED(home_dir);
+  ScopedMount home_dir(box.path("mnt"));
+  if (!home_dir.tmpfs("size=4m")) {
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << home_dir.error();
+  }
   box.write(box.repo() / "common/mnt/.app/conf", "stored");
   box.symlink("mnt/.app/conf", box.repo() / "common/mnt/.app/conf");
   const Result<void> restored = restore_file(
