@@ -682,7 +682,7 @@ const CommandSpec& command_tree() {
 }
 
 const char* program_version() {
-  return "0.3.3";
+  return KESTL_VERSION;
 }
 
 }  // namespace kestl::cli

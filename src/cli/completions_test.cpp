@@ -21,12 +21,18 @@
 
 #include <gtest/gtest.h>
 
+#include "support/child.hpp"
+#include "support/temp_dir.hpp"
+#include "util/env.hpp"
 #include "util/process.hpp"
 
 namespace kestl::cli {
 namespace {
 
 namespace fs = std::filesystem;
+using test::read_file;
+using test::TempDir;
+using test::write_file;
 
 // A help text with every character the shells treat specially. Were any of it run as
 // code, the command substitutions would create the file "pwned".
@@ -35,74 +41,17 @@ constexpr std::string_view kTricky =
     "$(touch pwned) \xE2\x80\x98"
     "curly\xE2\x80\x99 100% {braces} ;|<>";
 
-class TempDir {
- public:
-  TempDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/kestl-completions-XXXXXX";
-    if (::mkdtemp(pattern.data()) != nullptr) {
-      path_ = pattern;
-    }
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-void write_file(const fs::path& path, std::string_view text) {
-  std::error_code ignored;
-  fs::create_directories(path.parent_path(), ignored);
-  std::ofstream out(path, std::ios::binary);
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out.close();
-  EXPECT_TRUE(out) << "could not write " << path;
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Whether `name` is an executable on PATH.
-bool on_path(std::string_view name) {
-  const char* path = std::getenv("PATH");
-  std::string_view dirs = path != nullptr ? path : "";
-  while (!dirs.empty()) {
-    const std::size_t colon = std::min(dirs.find(':'), dirs.size());
-    const fs::path candidate = fs::path(dirs.substr(0, colon)) / name;
-    if (colon != 0 && ::access(candidate.c_str(), X_OK) == 0) {
-      return true;
-    }
-    dirs.remove_prefix(std::min(colon + 1, dirs.size()));
-  }
-  return false;
-}
-
 process::ProcessResult run(std::vector<std::string> argv, const fs::path& cwd,
                            std::vector<std::pair<std::string, std::string>> env = {}) {
   // A hung shell would hang the suite; `timeout` ends it and the test fails instead.
-  if (on_path("timeout")) {
+  if (env::program_on_path("timeout")) {
     argv.insert(argv.begin(), {"timeout", "60"});
   }
   process::Invocation call;
   call.argv = std::move(argv);
   call.cwd = cwd;
   call.env = std::move(env);
-  Result<process::ProcessResult> result = process::run(call);
-  if (!result) {
-    ADD_FAILURE() << "could not start " << call.argv.front() << ": " << result.error().message();
-    return {};
-  }
-  return *std::move(result);
+  return test::run_or_fail(call);
 }
 
 std::vector<std::string> lines_of(std::string_view text) {
@@ -450,7 +399,7 @@ Offers complete_with_bash(const fs::path& script, const std::vector<std::string>
 }
 
 TEST_F(ShellTest, BashCompletesThePathTyped) {
-  if (!on_path("bash")) {
+  if (!env::program_on_path("bash")) {
     GTEST_SKIP() << "bash is not installed (Debian package bash)";
   }
   const fs::path script = write_script(command_tree(), "bash", "kestl.bash");
@@ -471,7 +420,7 @@ TEST_F(ShellTest, BashCompletesThePathTyped) {
 }
 
 TEST_F(ShellTest, BashLoadsHelpTextsLiterally) {
-  if (!on_path("bash")) {
+  if (!env::program_on_path("bash")) {
     GTEST_SKIP() << "bash is not installed (Debian package bash)";
   }
   const fs::path script = write_script(tricky_tree(), "bash", "tricky.bash");
@@ -503,7 +452,7 @@ Offers complete_with_fish(const fs::path& script, const std::vector<std::string>
 }
 
 TEST_F(ShellTest, FishCompletesThePathTyped) {
-  if (!on_path("fish")) {
+  if (!env::program_on_path("fish")) {
     GTEST_SKIP() << "fish is not installed (Debian package fish)";
   }
   const fs::path script = write_script(command_tree(), "fish", "kestl.fish");
@@ -521,7 +470,7 @@ TEST_F(ShellTest, FishCompletesThePathTyped) {
 }
 
 TEST_F(ShellTest, FishShowsHelpTextsLiterally) {
-  if (!on_path("fish")) {
+  if (!env::program_on_path("fish")) {
     GTEST_SKIP() << "fish is not installed (Debian package fish)";
   }
   const fs::path script = write_script(tricky_tree(), "fish", "tricky.fish");
@@ -658,7 +607,7 @@ std::string after_dashes(const std::string& display) {
 }
 
 TEST_F(ShellTest, ZshCompletesThePathTypedAndKeepsConflictsApart) {
-  if (!on_path("zsh")) {
+  if (!env::program_on_path("zsh")) {
     GTEST_SKIP() << "zsh is not installed (Debian package zsh)";
   }
   const fs::path script = write_script(command_tree(), "zsh", "functions/_kestl");
@@ -683,7 +632,7 @@ TEST_F(ShellTest, ZshCompletesThePathTypedAndKeepsConflictsApart) {
 }
 
 TEST_F(ShellTest, ZshShowsHelpTextsLiterally) {
-  if (!on_path("zsh")) {
+  if (!env::program_on_path("zsh")) {
     GTEST_SKIP() << "zsh is not installed (Debian package zsh)";
   }
   write_script(tricky_tree(), "zsh", "functions/_kestl");
@@ -762,12 +711,12 @@ void check_elvish_compiles(const fs::path& script, const fs::path& cwd) {
 }
 
 TEST_F(ShellTest, ElvishCompletesThePathTyped) {
-  if (!on_path("elvish")) {
+  if (!env::program_on_path("elvish")) {
     GTEST_SKIP() << "elvish is not installed (Debian package elvish)";
   }
   const fs::path script = write_script(command_tree(), "elvish", "kestl.elv");
   check_elvish_compiles(script, cwd_);
-  if (!on_path("zsh")) {
+  if (!env::program_on_path("zsh")) {
     GTEST_SKIP() << "elvish completes only interactively; the pseudo-terminal needs zsh";
   }
   const Offers offers = complete_with_elvish(script, lines(grammar_cases()), dir_.path(), cwd_);
@@ -777,7 +726,7 @@ TEST_F(ShellTest, ElvishCompletesThePathTyped) {
 }
 
 TEST_F(ShellTest, ElvishShowsHelpTextsLiterally) {
-  if (!on_path("elvish") || !on_path("zsh")) {
+  if (!env::program_on_path("elvish") || !env::program_on_path("zsh")) {
     GTEST_SKIP() << "needs elvish and zsh (Debian packages elvish, zsh)";
   }
   const fs::path script = write_script(tricky_tree(), "elvish", "tricky.elv");

@@ -52,7 +52,7 @@ struct CommandSpec {
 
 // The whole grammar; the root is the program `kestl`.
 const CommandSpec& command_tree();
-// "0.3.3"
+// The version in CMake's project(), e.g. "0.3.3".
 const char* program_version();
 
 // What the command line selected: the command path below the root

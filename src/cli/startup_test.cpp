@@ -2,13 +2,12 @@
 
 #include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "support/temp_dir.hpp"
 #include "util/env.hpp"
 #include "util/process.hpp"
 
@@ -19,23 +18,15 @@ namespace {
 class ColourDecision : public testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/kestl-startup-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    home_ = tmpl;
-    ::setenv("HOME", home_.c_str(), 1);
+    ::setenv("HOME", home_.path().c_str(), 1);
     ::unsetenv("XDG_CONFIG_HOME");
     ::unsetenv("NO_COLOR");
   }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(home_, ec);
-  }
   void write_config(const std::string& text) {
-    std::filesystem::create_directories(home_ / ".config/kestl");
-    std::ofstream(home_ / ".config/kestl/config.toml") << text;
+    test::write_file(home_.path() / ".config/kestl/config.toml", text);
   }
 
-  std::filesystem::path home_;
+  test::TempDir home_;
 };
 
 TEST_F(ColourDecision, ConfigurationTurnsColourOffForUsAndOurChildren) {

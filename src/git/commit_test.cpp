@@ -5,14 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "git/test_git.hpp"
-#include "ui/test_capture.hpp"
+#include "support/captured_fd.hpp"
 
 namespace kestl::git {
 namespace {
 
+using test::write_file;
 using testing::GitTest;
-using testing::write_file;
-using CapturedFd = ui::testing::CapturedFd;
+using CapturedFd = test::CapturedFd;
 
 TEST(AutoCommitEnabled, NeedsAllThreeSwitches) {
   struct Case {

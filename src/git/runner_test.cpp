@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "git/test_git.hpp"
+#include "support/sandbox.hpp"
+#include "support/scoped_env.hpp"
 #include "util/env.hpp"
 #include "util/fs.hpp"
 #include "util/text.hpp"
@@ -13,8 +15,9 @@ namespace kestl::git {
 namespace {
 
 namespace stdfs = std::filesystem;
+using test::find_on_path;
+using test::write_file;
 using testing::GitTest;
-using testing::write_file;
 
 // A fake git that logs each argument on a line of its own to <bin>/calls and then acts by its
 // first argument: "diff" exits with `diff_status`, everything else succeeds.
@@ -28,17 +31,6 @@ std::string logging_git(int diff_status) {
          " ;;\n"
          "esac\n"
          "exit 0\n";
-}
-
-// The program's full path on this process's PATH.
-std::optional<stdfs::path> find_on_path(const std::string& name) {
-  for (const auto& dir : text::split(env::get("PATH").value_or(""), ':')) {
-    const stdfs::path candidate = stdfs::path(dir) / name;
-    if (!dir.empty() && ::access(candidate.c_str(), X_OK) == 0) {
-      return candidate;
-    }
-  }
-  return std::nullopt;
 }
 
 TEST(GitInvocation, PlainFormRunsGitInTheRepositoryRoot) {
@@ -264,7 +256,7 @@ TEST_F(GitTest, CommitAllFailsWhenTheDiffIsKilled) {
 TEST_F(GitTest, RunScopedWorksFromAnyDirectory) {
   const auto repo = make_repo("repo");
   write_file(repo / "untracked.txt", "u\n");
-  const repo::testing::ScopedCwd elsewhere(make_dir("elsewhere"));
+  const test::ScopedCwd elsewhere(make_dir("elsewhere"));
   const auto result = run_scoped(repo, {"status", "--porcelain"});
   ASSERT_TRUE(result);
   EXPECT_TRUE(result->ok()) << result->err;

@@ -7,8 +7,8 @@
 namespace kestl::git {
 namespace {
 
+using test::write_file;
 using testing::GitTest;
-using testing::write_file;
 
 TEST(GitStatusParser, ReducesPorcelainLinesToPathAndTracked) {
   struct Case {

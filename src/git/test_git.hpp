@@ -13,14 +13,16 @@
 
 #include <gtest/gtest.h>
 
-#include "repo/test_helpers.hpp"
+#include "support/child.hpp"
+#include "support/scoped_env.hpp"
+#include "support/temp_dir.hpp"
 #include "util/process.hpp"
 
 namespace kestl::git::testing {
 
-using repo::testing::ScopedEnv;
-using repo::testing::TempDir;
-using repo::testing::write_file;
+using test::ScopedEnv;
+using test::TempDir;
+using test::write_file;
 
 // Points git at a configuration of our own (an identity and the branch name "main") and away
 // from the system's, the developer's and any variables that would choose an identity or a
@@ -82,13 +84,9 @@ class GitTest : public ::testing::Test {
   // Runs git in `repo` and returns its standard output; a failure fails the test.
   static std::string git(const std::filesystem::path& repo, std::vector<std::string> args) {
     args.insert(args.begin(), "git");
-    const auto result = process::run({.argv = args, .cwd = repo});
-    if (!result) {
-      ADD_FAILURE() << "git could not start: " << result.error().message();
-      return {};
-    }
-    EXPECT_TRUE(result->ok()) << result->err;
-    return result->out;
+    const process::ProcessResult result = test::run_or_fail({.argv = args, .cwd = repo});
+    EXPECT_TRUE(result.ok()) << result.err;
+    return result.out;
   }
 
   static int commit_count(const std::filesystem::path& repo) {

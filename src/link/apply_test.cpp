@@ -8,22 +8,23 @@
 
 #include <gtest/gtest.h>
 
+#include "support/captured_fd.hpp"
 #include "support/repository.hpp"
 #include "support/sandbox.hpp"
+#include "support/scoped_env.hpp"
 #include "support/symbols.hpp"
-#include "ui/test_capture.hpp"
 
 namespace kestl::link {
 namespace {
 
 namespace stdfs = std::filesystem;
+using test::CapturedFd;
 using test::k_error;
 using test::k_info;
 using test::k_ok;
 using test::k_warn;
 using test::Sandbox;
-using ui::testing::CapturedFd;
-using ui::testing::ScopedEnv;
+using test::ScopedEnv;
 
 // HOME paths of a repository whose active profile is "work", one for each thing apply meets.
 const char* const k_rels[] = {".a-missing",  ".b-linked", ".c-broken",

@@ -8,18 +8,19 @@
 
 #include <gtest/gtest.h>
 
+#include "support/captured_fd.hpp"
 #include "support/repository.hpp"
 #include "support/sandbox.hpp"
-#include "ui/test_capture.hpp"
+#include "support/scoped_env.hpp"
 
 namespace kestl::link {
 namespace {
 
 namespace stdfs = std::filesystem;
+using test::CapturedFd;
 using test::Sandbox;
+using test::ScopedEnv;
 using test::tree_of;
-using ui::testing::CapturedFd;
-using ui::testing::ScopedEnv;
 
 // A HOME with a repository of three shared files, each linked.
 struct LinkedHome {

@@ -9,20 +9,22 @@
 
 #include <gtest/gtest.h>
 
+#include "support/captured_fd.hpp"
+#include "support/mount.hpp"
 #include "support/repository.hpp"
 #include "support/sandbox.hpp"
-#include "support/scoped_tmpfs.hpp"
-#include "ui/test_capture.hpp"
+#include "support/scoped_env.hpp"
 
 namespace kestl::link {
 namespace {
 
 namespace stdfs = std::filesystem;
+using test::CapturedFd;
+using test::names_below;
 using test::Sandbox;
-using test::ScopedTmpfs;
+using test::ScopedEnv;
+using test::ScopedMount;
 using test::tree_of;
-using ui::testing::CapturedFd;
-using ui::testing::ScopedEnv;
 
 TEST(LinkChecks, StateAndComparisonsFollowWhatOccupiesTheHomePath) {
   Sandbox box;
@@ -171,7 +173,7 @@ TEST(LinkFiles, PruneRemovesEmptyParentsUpToTheRootOnly) {
       box.write(top / file, "");
     }
     prune_empty_parents(top / "repo", c.rel);
-    EXPECT_EQ(tree_of(top), c.left);
+    EXPECT_EQ(names_below(top), c.left);
   }
 }
 
@@ -208,8 +210,10 @@ TEST(LinkFiles, RestoreRefusesToOverwriteAFileInHome) {
 
 TEST(LinkFiles, RestoreAcrossFileSystemsLeavesTheFileInHome) {
   Sandbox box;
-  ScopedTmpfs home_dir(box.path("mnt"));
-  SKIP_UNLESS_MOUNTED(home_dir);
+  ScopedMount home_dir(box.path("mnt"));
+  if (!home_dir.tmpfs("size=4m")) {
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << home_dir.error();
+  }
   box.write(box.repo() / "common/mnt/.app/conf", "stored");
   box.symlink("mnt/.app/conf", box.repo() / "common/mnt/.app/conf");
   const Result<void> restored = restore_file(

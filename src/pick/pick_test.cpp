@@ -12,9 +12,10 @@
 #include <gtest/gtest.h>
 
 #include "repo/config.hpp"
-#include "repo/test_helpers.hpp"
+#include "support/captured_fd.hpp"
 #include "support/sandbox.hpp"
-#include "ui/test_capture.hpp"
+#include "support/scoped_env.hpp"
+#include "support/temp_dir.hpp"
 
 #ifndef KESTL_PICK_DRIVER
 #error "KESTL_PICK_DRIVER must name the picker's test driver"
@@ -24,13 +25,13 @@ namespace kestl::pick {
 namespace {
 
 namespace stdfs = std::filesystem;
-using repo::testing::ScopedCwd;
-using repo::testing::ScopedEnv;
-using repo::testing::TempDir;
-using repo::testing::write_file;
 using test::RunOptions;
 using test::RunResult;
 using test::Sandbox;
+using test::ScopedCwd;
+using test::ScopedEnv;
+using test::TempDir;
+using test::write_file;
 
 const char* const k_title = "Select a file\n-------------\n";
 
@@ -181,7 +182,7 @@ TEST(PickFile, TargetInAnyFileModeMustExistAnywhere) {
 
 TEST(PickFile, NoManagedFilesFailsBeforeDrawingAnything) {
   Home h;
-  ui::testing::CapturedFd out(STDOUT_FILENO, ui::testing::CapturedFd::Kind::terminal);
+  test::CapturedFd out(STDOUT_FILENO, test::CapturedFd::Kind::terminal);
   const auto picked = pick_file(h.repo, std::nullopt, k_title, false);
   EXPECT_EQ(out.finish(), "");
   ASSERT_FALSE(picked.has_value());

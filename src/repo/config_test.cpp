@@ -6,16 +6,17 @@
 
 #include <gtest/gtest.h>
 
-#include "repo/test_helpers.hpp"
+#include "support/scoped_env.hpp"
+#include "support/temp_dir.hpp"
 #include "util/fs.hpp"
 
 namespace kestl::repo {
 namespace {
 
 namespace stdfs = std::filesystem;
-using testing::ScopedEnv;
-using testing::TempDir;
-using testing::write_file;
+using test::ScopedEnv;
+using test::TempDir;
+using test::write_file;
 
 const std::string kDefaultText =
     "[core]\nrepo = \"~/.dotfiles\"\nsearch_threshold = 15\ncolor = true\n\n"

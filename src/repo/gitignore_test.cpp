@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "repo/test_helpers.hpp"
+#include "support/temp_dir.hpp"
 #include "util/process.hpp"
 #include "util/text.hpp"
 
@@ -19,8 +19,8 @@ namespace kestl::repo {
 namespace {
 
 namespace stdfs = std::filesystem;
-using testing::TempDir;
-using testing::write_file;
+using test::TempDir;
+using test::write_file;
 
 struct Entry {
   std::string path;

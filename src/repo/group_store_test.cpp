@@ -7,15 +7,15 @@
 
 #include <gtest/gtest.h>
 
-#include "repo/test_helpers.hpp"
+#include "support/temp_dir.hpp"
 #include "util/fs.hpp"
 
 namespace kestl::repo {
 namespace {
 
 namespace stdfs = std::filesystem;
-using testing::TempDir;
-using testing::write_file;
+using test::TempDir;
+using test::write_file;
 
 // A HOME inside a fresh temporary directory with the repository at HOME/dots; neither is created.
 class GroupStore : public ::testing::Test {

@@ -6,16 +6,17 @@
 
 #include <gtest/gtest.h>
 
-#include "repo/test_helpers.hpp"
+#include "support/scoped_env.hpp"
+#include "support/temp_dir.hpp"
 #include "util/env.hpp"
 
 namespace kestl::repo {
 namespace {
 
 namespace stdfs = std::filesystem;
-using testing::ScopedCwd;
-using testing::ScopedEnv;
-using testing::TempDir;
+using test::ScopedCwd;
+using test::ScopedEnv;
+using test::TempDir;
 
 TEST(NormalizePath, IsLexical) {
   struct Case {

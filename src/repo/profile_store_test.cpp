@@ -6,15 +6,15 @@
 
 #include <gtest/gtest.h>
 
-#include "repo/test_helpers.hpp"
+#include "support/temp_dir.hpp"
 #include "util/fs.hpp"
 
 namespace kestl::repo {
 namespace {
 
 namespace stdfs = std::filesystem;
-using testing::TempDir;
-using testing::write_file;
+using test::TempDir;
+using test::write_file;
 
 // A repository root inside a fresh temporary directory; the root itself is not created.
 class ProfileStore : public ::testing::Test {

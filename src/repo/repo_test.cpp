@@ -8,17 +8,18 @@
 #include <gtest/gtest.h>
 
 #include "repo/storage.hpp"
-#include "repo/test_helpers.hpp"
+#include "support/scoped_env.hpp"
+#include "support/temp_dir.hpp"
 #include "util/env.hpp"
 
 namespace kestl::repo {
 namespace {
 
 namespace stdfs = std::filesystem;
-using testing::ScopedCwd;
-using testing::ScopedEnv;
-using testing::TempDir;
-using testing::write_file;
+using test::ScopedCwd;
+using test::ScopedEnv;
+using test::TempDir;
+using test::write_file;
 
 TEST(Repo, DerivedPaths) {
   const Repo repo{Config{}, "/home/u/.dotfiles", "/home/u"};

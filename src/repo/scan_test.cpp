@@ -11,14 +11,14 @@
 
 #include <gtest/gtest.h>
 
-#include "repo/test_helpers.hpp"
+#include "support/temp_dir.hpp"
 
 namespace kestl::repo {
 namespace {
 
 namespace stdfs = std::filesystem;
-using testing::TempDir;
-using testing::write_file;
+using test::TempDir;
+using test::write_file;
 
 // One reported file as "profile rel source", the source relative to `root`.
 std::string describe(const ManagedFile& file, const stdfs::path& root) {

@@ -10,15 +10,16 @@
 
 #include "repo/paths.hpp"
 #include "repo/profile_store.hpp"
-#include "repo/test_helpers.hpp"
+#include "support/scoped_env.hpp"
+#include "support/temp_dir.hpp"
 
 namespace kestl::repo {
 namespace {
 
 namespace stdfs = std::filesystem;
-using testing::ScopedCwd;
-using testing::TempDir;
-using testing::write_file;
+using test::ScopedCwd;
+using test::TempDir;
+using test::write_file;
 
 using Paths = std::vector<stdfs::path>;
 

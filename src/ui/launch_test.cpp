@@ -11,13 +11,13 @@
 #include <gtest/gtest.h>
 
 #include "support/sandbox.hpp"
-#include "ui/test_capture.hpp"
+#include "support/scoped_env.hpp"
 
 namespace kestl::ui {
 namespace {
 
 namespace stdfs = std::filesystem;
-using testing::ScopedEnv;
+using test::ScopedEnv;
 
 // Writes an executable script `dir/name` that appends one line to `record` per run, its own
 // name and its arguments joined by '|', then runs `tail`. It uses shell built-ins only, so it

@@ -2,14 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "support/captured_fd.hpp"
+#include "support/scoped_env.hpp"
 #include "ui/print.hpp"
-#include "ui/test_capture.hpp"
 
 namespace kestl::ui {
 namespace {
 
-using testing::CapturedFd;
-using testing::ScopedEnv;
+using test::CapturedFd;
+using test::ScopedEnv;
 
 const std::string k_invalid_utf8 = "\xFF\xFE";
 

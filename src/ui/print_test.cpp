@@ -2,13 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/test_capture.hpp"
+#include "support/captured_fd.hpp"
+#include "support/scoped_env.hpp"
 
 namespace kestl::ui {
 namespace {
 
-using testing::CapturedFd;
-using testing::ScopedEnv;
+using test::CapturedFd;
+using test::ScopedEnv;
 
 class Printers : public ::testing::Test {
  protected:

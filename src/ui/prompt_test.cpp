@@ -17,18 +17,19 @@
 
 #include <gtest/gtest.h>
 
+#include "support/captured_fd.hpp"
 #include "support/pty.hpp"
 #include "support/sandbox.hpp"
+#include "support/scoped_env.hpp"
 #include "ui/terminal.hpp"
-#include "ui/test_capture.hpp"
 
 // The prompts and the terminal input and output under them, on real pipes and pseudo-terminals.
 
 namespace kestl::ui {
 namespace {
 
-using testing::CapturedFd;
-using testing::ScopedEnv;
+using test::CapturedFd;
+using test::ScopedEnv;
 
 // Points standard input at the read end of a pipe holding `text`. With `keep_open` the write end
 // stays open, so a read that waited for more would never return.

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/test_capture.hpp"
+#include "support/captured_fd.hpp"
 
 namespace kestl::ui {
 namespace {
@@ -68,7 +68,7 @@ TEST(SummaryLine, QuietWritesNothing) {
     EXPECT_EQ(render_summary(s, false, true, k_colour_unicode), "");
     EXPECT_EQ(render_summary(s, true, true, k_plain_unicode), "");
   }
-  testing::CapturedFd out(STDOUT_FILENO, testing::CapturedFd::Kind::file);
+  test::CapturedFd out(STDOUT_FILENO, test::CapturedFd::Kind::file);
   print_summary(Added{1, 0}, false, true);
   EXPECT_EQ(out.finish(), "");
 }

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/test_capture.hpp"
+#include "support/captured_fd.hpp"
+#include "support/scoped_env.hpp"
 
 namespace kestl::ui {
 namespace {
@@ -108,11 +109,11 @@ TEST(ActionTable, EmptyOrQuietWritesOneEmptyLine) {
 }
 
 TEST(ActionTable, PrintWritesToStandardOutput) {
-  testing::ScopedEnv no_color("NO_COLOR", std::nullopt);
-  testing::ScopedEnv lc_all("LC_ALL", "C");
-  testing::ScopedEnv lc_ctype("LC_CTYPE", std::nullopt);
-  testing::ScopedEnv lang("LANG", std::nullopt);
-  testing::CapturedFd out(STDOUT_FILENO, testing::CapturedFd::Kind::file);
+  test::ScopedEnv no_color("NO_COLOR", std::nullopt);
+  test::ScopedEnv lc_all("LC_ALL", "C");
+  test::ScopedEnv lc_ctype("LC_CTYPE", std::nullopt);
+  test::ScopedEnv lang("LANG", std::nullopt);
+  test::CapturedFd out(STDOUT_FILENO, test::CapturedFd::Kind::file);
   print_action_table({{"Deleted", "x"}}, false);
   print_action_table({{"Deleted", "x"}}, true);
   EXPECT_EQ(out.finish(), "\nACTION      TARGET      \nx Deleted   x           \n\n\n");

@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "support/sandbox.hpp"
-#include "ui/test_capture.hpp"
+#include "support/scoped_env.hpp"
 #include "util/env.hpp"
 #include "util/fs.hpp"
 #include "util/process.hpp"
@@ -26,7 +26,8 @@ namespace kestl::ui {
 namespace {
 
 namespace stdfs = std::filesystem;
-using testing::ScopedEnv;
+using test::ScopedCwd;
+using test::ScopedEnv;
 
 // Local time now, written as trash records write it.
 std::string local_now() {
@@ -53,22 +54,6 @@ fs::FileKind kind(const stdfs::path& path) {
   const Result<fs::FileKind> k = fs::kind_of(path);
   return k ? *k : fs::FileKind::other;
 }
-
-// Changes the working directory until the end of the scope.
-class ScopedCwd {
- public:
-  explicit ScopedCwd(const stdfs::path& dir) : saved_(stdfs::current_path(ec_)) {
-    stdfs::current_path(dir, ec_);
-    EXPECT_FALSE(ec_) << "cannot change to " << dir;
-  }
-  ~ScopedCwd() { stdfs::current_path(saved_, ec_); }
-  ScopedCwd(const ScopedCwd&) = delete;
-  ScopedCwd& operator=(const ScopedCwd&) = delete;
-
- private:
-  std::error_code ec_;
-  stdfs::path saved_;
-};
 
 // Reads this process's standard input from `file` until the end of the scope.
 class ScopedStdin {

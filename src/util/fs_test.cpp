@@ -13,9 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include "support/mount.hpp"
 #include "support/repository.hpp"
 #include "support/sandbox.hpp"
-#include "support/scoped_tmpfs.hpp"
 
 namespace kestl::fs {
 namespace {
@@ -388,8 +388,10 @@ TEST(FsCopyFile, KeepsBytesAndModeFollowsLinksAndLeavesNothingOnFailure) {
 
 TEST(FsMove, AcrossFileSystemsCopiesFilesDirectoriesAndLinksThenRemovesTheOriginal) {
   test::Sandbox box;
-  test::ScopedTmpfs other(box.root() / "other");
-  SKIP_UNLESS_MOUNTED(other);
+  test::ScopedMount other(box.root() / "other");
+  if (!other.tmpfs("size=4m")) {
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << other.error();
+  }
   box.write("script", "#!/bin/sh\n");
   ASSERT_EQ(::chmod(box.path("script").c_str(), 0751), 0);
   box.write("dir/nested/file", "deep");
@@ -415,8 +417,10 @@ TEST(FsMove, AcrossFileSystemsCopiesFilesDirectoriesAndLinksThenRemovesTheOrigin
 
 TEST(FsMove, FailedMoveAcrossFileSystemsKeepsTheOriginalAndLeavesNoPartialCopy) {
   test::Sandbox box;
-  test::ScopedTmpfs other(box.root() / "other");
-  SKIP_UNLESS_MOUNTED(other);
+  test::ScopedMount other(box.root() / "other");
+  if (!other.tmpfs("size=4m")) {
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << other.error();
+  }
   // Too big for the 4 MB tmpfs: the copy fails half-way through the directory.
   box.write("dir/a-small", "small");
   box.write("dir/b-big", std::string(5 << 20, 'x'));

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/child.hpp"
 #include "support/sandbox.hpp"
 #include "util/text.hpp"
 
@@ -22,15 +23,6 @@ namespace kestl::process {
 namespace {
 
 using Argv = std::vector<std::string>;
-
-ProcessResult run_ok(const Invocation& call) {
-  Result<ProcessResult> result = run(call);
-  if (!result) {
-    ADD_FAILURE() << "could not start " << call.argv.front() << ": " << result.error().message();
-    return {};
-  }
-  return *std::move(result);
-}
 
 // A recognisable pattern of `size` bytes, so truncation or reordering shows.
 std::string pattern(std::size_t size) {
@@ -65,7 +57,7 @@ TEST(ProcessRun, RoutesEachStreamAsAsked) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const ProcessResult r = run_ok(c.call);
+    const ProcessResult r = test::run_or_fail(c.call);
     EXPECT_TRUE(r.ok()) << r.describe();
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, c.err);
@@ -76,7 +68,7 @@ TEST(ProcessRun, RoutesEachStreamAsAsked) {
 TEST(ProcessRun, LargeStreamsInBothDirectionsDoNotDeadlock) {
   // Standard error is written first and is far larger than a pipe's buffer: reading
   // the streams one after the other would hang here.
-  const ProcessResult both = run_ok(
+  const ProcessResult both = test::run_or_fail(
       {.argv = {
            "sh", "-c",
            "head -c 1048576 /dev/zero | tr '\\0' e >&2; head -c 1048576 /dev/zero | tr '\\0' o"}});
@@ -87,7 +79,7 @@ TEST(ProcessRun, LargeStreamsInBothDirectionsDoNotDeadlock) {
   // cat echoes while we are still writing: input and output must be interleaved.
   const std::string text = pattern(3 * 1048576 + 17);
   const ProcessResult echoed =
-      run_ok({.argv = {"cat"}, .input = Stdio::capture, .stdin_text = text});
+      test::run_or_fail({.argv = {"cat"}, .input = Stdio::capture, .stdin_text = text});
   EXPECT_TRUE(echoed.ok()) << echoed.describe();
   EXPECT_EQ(echoed.out.size(), text.size());
   EXPECT_TRUE(echoed.out == text);
@@ -106,7 +98,8 @@ TEST(ProcessRun, ChildThatStopsReadingBreaksInputWithoutKillingUs) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.argv.front());
-    const ProcessResult r = run_ok({.argv = c.argv, .input = Stdio::capture, .stdin_text = text});
+    const ProcessResult r =
+        test::run_or_fail({.argv = c.argv, .input = Stdio::capture, .stdin_text = text});
     EXPECT_TRUE(r.ok()) << r.describe();
     EXPECT_TRUE(r.input_broken);
     EXPECT_EQ(r.out, c.out);
@@ -136,7 +129,7 @@ TEST(ProcessRun, ExitStatusAndSignalAreKeptApart) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
-    const ProcessResult r = run_ok({.argv = {"sh", "-c", c.script}});
+    const ProcessResult r = test::run_or_fail({.argv = {"sh", "-c", c.script}});
     EXPECT_EQ(r.exit_code, c.exit_code);
     EXPECT_EQ(r.signal, c.signal);
     EXPECT_EQ(r.ok(), c.exit_code == 0);
@@ -184,11 +177,11 @@ TEST(ProcessRun, ProgramThatCannotStartIsAnErrorWithTheSystemText) {
 TEST(ProcessRun, WorkingDirectoryAndEnvironmentReachTheChild) {
   test::Sandbox box;
   box.mkdir("work dir");
-  const ProcessResult pwd = run_ok({.argv = {"pwd", "-P"}, .cwd = box.path("work dir")});
+  const ProcessResult pwd = test::run_or_fail({.argv = {"pwd", "-P"}, .cwd = box.path("work dir")});
   EXPECT_EQ(pwd.out, box.path("work dir").string() + "\n");
 
   ASSERT_EQ(::setenv("KESTL_TEST_REPLACED", "old", 1), 0);
-  const ProcessResult env = run_ok(
+  const ProcessResult env = test::run_or_fail(
       {.argv = {"env"}, .env = {{"KESTL_TEST_ADDED", "a=b c"}, {"KESTL_TEST_REPLACED", "new"}}});
   ASSERT_TRUE(env.ok()) << env.describe();
   const std::vector<std::string> lines = text::split(env.out, '\n');

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/mount.hpp"
+#include "support/repository.hpp"
 #include "support/sandbox.hpp"
 #include "support/symbols.hpp"
 
@@ -20,37 +22,6 @@ namespace kestl::test {
 namespace {
 
 namespace stdfs = std::filesystem;
-
-// A mount over an existing directory for the length of a test, detached at its end, before the
-// sandbox is removed.
-class ScopedMount {
- public:
-  explicit ScopedMount(stdfs::path dir) : dir_(std::move(dir)) {}
-  ~ScopedMount() {
-    if (mounted_) {
-      ::umount2(dir_.c_str(), MNT_DETACH);
-    }
-  }
-  ScopedMount(const ScopedMount&) = delete;
-  ScopedMount& operator=(const ScopedMount&) = delete;
-
-  // A fresh tmpfs with `options` such as "size=16k"; false when mounting is not permitted.
-  bool tmpfs(const char* options) {
-    mounted_ = ::mount("tmpfs", dir_.c_str(), "tmpfs", 0, options) == 0;
-    return mounted_;
-  }
-
-  // The directory bound onto itself read-only: its files can be read but not removed.
-  bool read_only_bind() {
-    mounted_ = ::mount(dir_.c_str(), dir_.c_str(), nullptr, MS_BIND, nullptr) == 0;
-    return mounted_ &&
-           ::mount(nullptr, dir_.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-  }
-
- private:
-  stdfs::path dir_;
-  bool mounted_ = false;
-};
 
 // The immutable attribute on a file for the length of a test: even root can neither rename nor
 // remove it. Permission bits would not stop the tests, which run as root.
@@ -88,16 +59,6 @@ class ScopedImmutable {
   bool set_ = false;
 };
 
-// Every name below `dir`, relative to it; empty when `dir` is missing.
-std::set<std::string> names_below(const stdfs::path& dir) {
-  std::set<std::string> names;
-  std::error_code ec;
-  for (stdfs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    names.insert(it->path().lexically_relative(dir).string());
-  }
-  return names;
-}
-
 void init_repository(Sandbox& home) {
   const RunResult init = home.kestl({"init", "--quiet"});
   EXPECT_EQ(init.status, 0) << init.err;
@@ -107,14 +68,6 @@ void init_repository(Sandbox& home) {
 class AddCommand : public ::testing::Test {
  protected:
   AddCommand() { init_repository(home_); }
-
-  RunResult git(std::vector<std::string> args) {
-    args.insert(args.begin(), {"git", "-C", home_.repo().string()});
-    return home_.run(std::move(args));
-  }
-
-  // Every commit subject, newest first.
-  std::string log() { return git({"log", "--format=%s"}).out; }
 
   stdfs::path common(const stdfs::path& rel) const { return home_.repo() / "common" / rel; }
 
@@ -147,14 +100,14 @@ TEST_F(AddCommand, MovesTheFileIntoCommonLeavesAnAbsoluteLinkAndCommits) {
   EXPECT_EQ(r.err, "");
   expect_linked(".bashrc", common(".bashrc"), "alias ll='ls -l'\n");
   EXPECT_FALSE(home_.is_symlink(common(".bashrc")));
-  EXPECT_EQ(log(), "kestl: add .bashrc to profile 'common'\n");
-  EXPECT_EQ(git({"status", "--porcelain"}).out, "");
+  EXPECT_EQ(commit_subjects(home_), "kestl: add .bashrc to profile 'common'\n");
+  EXPECT_EQ(repo_git(home_, {"status", "--porcelain"}).out, "");
 
   const RunResult again = home_.kestl({"add", "~/.bashrc"});
   ASSERT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(again.out, "\n" + k_ok + "Nothing to do (1 skipped)\n");
   expect_linked(".bashrc", common(".bashrc"), "alias ll='ls -l'\n");
-  EXPECT_EQ(log(), "kestl: add .bashrc to profile 'common'\n");
+  EXPECT_EQ(commit_subjects(home_), "kestl: add .bashrc to profile 'common'\n");
 }
 
 TEST_F(AddCommand, KestlignoreThatIsNotARegularFileFiltersNothing) {
@@ -181,7 +134,7 @@ TEST_F(AddCommand, RelativePathIsTakenFromTheCurrentDirectoryInHome) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("common/.config/nvim/init.vim"), std::string::npos) << r.out;
   expect_linked(".config/nvim/init.vim", common(".config/nvim/init.vim"), "set nu\n");
-  EXPECT_EQ(log(), "kestl: add init.vim to profile 'common'\n");
+  EXPECT_EQ(commit_subjects(home_), "kestl: add init.vim to profile 'common'\n");
 }
 
 TEST_F(AddCommand, DirectoryAddsEachRegularFileAndPassesOverIgnoredFilesAndLinks) {
@@ -204,7 +157,7 @@ TEST_F(AddCommand, DirectoryAddsEachRegularFileAndPassesOverIgnoredFilesAndLinks
   expect_only_in_home(".config/nvim/cache.log", "log");
   EXPECT_EQ(home_.link_target(".config/nvim/shared"), home_.root() / "elsewhere");
   EXPECT_FALSE(home_.exists(common(".config/nvim/shared")));
-  EXPECT_EQ(log(), "kestl: add .config/nvim to profile 'common'\n");
+  EXPECT_EQ(commit_subjects(home_), "kestl: add .config/nvim to profile 'common'\n");
 
   // Named on its own, an ignored file counts as skipped.
   const RunResult ignored = home_.kestl({"add", ".config/nvim/cache.log"});
@@ -267,7 +220,7 @@ TEST_F(AddCommand, PathsThatCannotBeAddedFailBeforeAnythingChanges) {
     EXPECT_EQ(r.err, "Error: " + c.error + "\n");
     expect_only_in_home(".bashrc", "bash");
     EXPECT_EQ(home_.read(home_.repo() / "common/.vimrc"), "stored");
-    EXPECT_EQ(log(), "");
+    EXPECT_EQ(commit_subjects(home_), "");
   }
 }
 
@@ -324,7 +277,7 @@ TEST_F(AddCommand, DryRunPlansWithoutChangingAnything) {
     expect_only_in_home(".bashrc", "bash");
     expect_only_in_home(".config/git/config", "git");
     EXPECT_FALSE(home_.exists(home_.repo() / ".kestlignore"));
-    EXPECT_EQ(log(), "");
+    EXPECT_EQ(commit_subjects(home_), "");
   }
 }
 
@@ -342,7 +295,7 @@ TEST_F(AddCommand, NolinkStoresTheFileWithoutLinkAndIgnoresItsPath) {
   EXPECT_EQ(home_.read(common(".bashrc")), "bash");
   EXPECT_EQ(home_.read(home_.repo() / ".kestlignore"), ".bashrc\n");
   EXPECT_FALSE(home_.exists(".profile"));
-  EXPECT_EQ(log(), "kestl: add .bashrc to profile 'common'\n");
+  EXPECT_EQ(commit_subjects(home_), "kestl: add .bashrc to profile 'common'\n");
 
   home_.write(".zshrc", "zsh");
   ASSERT_EQ(home_.kestl({"add", ".zshrc"}).status, 0);
@@ -449,7 +402,7 @@ TEST_F(AddCommand, SeveralPathsCommitOnceAsTargets) {
   ASSERT_EQ(r.status, 0) << r.err;
   expect_linked(".bashrc", common(".bashrc"), "bash");
   expect_linked(".zshrc", common(".zshrc"), "zsh");
-  EXPECT_EQ(log(), "kestl: add 2 targets to profile 'common'\n");
+  EXPECT_EQ(commit_subjects(home_), "kestl: add 2 targets to profile 'common'\n");
 }
 
 TEST_F(AddCommand, WithoutPathsAsksForTheFile) {
@@ -458,7 +411,8 @@ TEST_F(AddCommand, WithoutPathsAsksForTheFile) {
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("File path"), std::string::npos) << r.out;
   expect_linked(".bashrc", common(".bashrc"), "bash");
-  EXPECT_EQ(log(), "kestl: add " + home_.path(".bashrc").string() + " to profile 'common'\n");
+  EXPECT_EQ(commit_subjects(home_),
+            "kestl: add " + home_.path(".bashrc").string() + " to profile 'common'\n");
 }
 
 TEST_F(AddCommand, FileThatCannotBeMovedStaysInHomeAndEarlierFilesStayAdded) {

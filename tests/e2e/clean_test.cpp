@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/repository.hpp"
 #include "support/sandbox.hpp"
 
 namespace kestl::test {
@@ -25,11 +26,6 @@ void make_repository(Sandbox& home) {
     home.mkdir(home.repo() / dir);
   }
   home.mkdir(".cache/empty");
-}
-
-// The subject lines of the repository's commits, newest first.
-std::string commit_subjects(Sandbox& home) {
-  return home.run({"git", "-C", home.repo().string(), "log", "--format=%s"}).out;
 }
 
 TEST(Clean, RemovesEmptyStorageDirectoriesDeepestFirstAndCommits) {

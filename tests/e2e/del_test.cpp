@@ -10,10 +10,10 @@
 namespace kestl::test {
 namespace {
 
-// A managed, committed repository as in manage_committed, with the trash kept in the sandbox.
-void manage(Sandbox& home, const std::vector<std::string>& sources) {
+// A managed, committed repository, with the trash kept in the sandbox.
+void manage_with_trash(Sandbox& home, const std::vector<std::string>& sources) {
   home.set_env("XDG_DATA_HOME", (home.root() / "data").string());
-  manage_committed(home, sources);
+  manage(home, sources);
 }
 
 TEST(Del, RemovesLinkAndSourceToTheTrashOrWithPurgeForGood) {
@@ -25,7 +25,7 @@ TEST(Del, RemovesLinkAndSourceToTheTrashOrWithPurgeForGood) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
     Sandbox home;
-    manage(home, {"common/.bashrc", "common/.vimrc"});
+    manage_with_trash(home, {"common/.bashrc", "common/.vimrc"});
     std::vector<std::string> args{"del"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const RunResult r = home.kestl(args);
@@ -79,7 +79,8 @@ TEST(Del, QuestionsDryRunsAndRefusalsChangeNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.front() + " " + c.args.back());
     Sandbox home;
-    manage(home, {"common/.config/nvim/init.vim", "common/.config/nvim/lua/plugins.lua"});
+    manage_with_trash(home,
+                      {"common/.config/nvim/init.vim", "common/.config/nvim/lua/plugins.lua"});
     std::vector<std::string> args{"del"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const RunResult r = home.kestl(args, {.stdin_text = c.answer});
@@ -97,7 +98,7 @@ TEST(Del, QuestionsDryRunsAndRefusalsChangeNothing) {
 
 TEST(Del, AllDeletesTheFilesOfEveryProfileOnceConfirmed) {
   Sandbox home;
-  manage(home, {"common/.bashrc", "profiles/work/.bashrc", "profiles/home/.gitconfig"});
+  manage_with_trash(home, {"common/.bashrc", "profiles/work/.bashrc", "profiles/home/.gitconfig"});
   home.write(home.repo() / ".kestl/profiles.json",
              R"({"active": "work", "profiles": {"home": {}, "work": {}}})");
   ASSERT_EQ(home.kestl({"apply"}).status, 0);
@@ -129,7 +130,7 @@ TEST(Del, TargetNeedsTheRepository) {
 
 TEST(Del, WithoutTargetDeletesTheFilePickedOnTheTerminal) {
   Sandbox home;
-  manage(home, {"common/.bashrc", "common/.vimrc"});
+  manage_with_trash(home, {"common/.bashrc", "common/.vimrc"});
   const RunResult r = home.kestl({"del", "--purge"}, {.stdin_text = "\x1b[B\r", .tty = true});
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("Select a file\r\n-------------\r\n:"), std::string::npos) << r.out;

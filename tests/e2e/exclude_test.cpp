@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/repository.hpp"
 #include "support/sandbox.hpp"
 
 namespace kestl::test {
@@ -16,14 +17,6 @@ class ExcludeCommand : public ::testing::Test {
     EXPECT_EQ(init.status, 0) << init.err;
   }
 
-  RunResult git(std::vector<std::string> args) {
-    args.insert(args.begin(), {"git", "-C", home_.repo().string()});
-    return home_.run(std::move(args));
-  }
-
-  // Every commit subject, newest first.
-  std::string log() { return git({"log", "--format=%s"}).out; }
-
   std::string ignore_file() { return home_.read(home_.repo() / ".kestlignore"); }
 
   Sandbox home_;
@@ -35,8 +28,8 @@ TEST_F(ExcludeCommand, AddWritesThePatternAndCommits) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(ignore_file(), "*.log\n");
-  EXPECT_EQ(log(), "kestl: exclude add *.log\n");
-  EXPECT_EQ(git({"status", "--porcelain"}).out, "");
+  EXPECT_EQ(commit_subjects(home_), "kestl: exclude add *.log\n");
+  EXPECT_EQ(repo_git(home_, {"status", "--porcelain"}).out, "");
 }
 
 TEST_F(ExcludeCommand, AddTwiceLeavesOneLineAndOneCommit) {
@@ -45,14 +38,15 @@ TEST_F(ExcludeCommand, AddTwiceLeavesOneLineAndOneCommit) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(ignore_file(), "*.log\n");
-  EXPECT_EQ(log(), "kestl: exclude add *.log\n");
+  EXPECT_EQ(commit_subjects(home_), "kestl: exclude add *.log\n");
 }
 
 TEST_F(ExcludeCommand, AddTrimsSurroundingSpaces) {
   ASSERT_EQ(home_.kestl({"exclude", "add", "  *.log  "}).status, 0);
   ASSERT_EQ(home_.kestl({"exclude", "add", "*.log"}).status, 0);
   EXPECT_EQ(ignore_file(), "*.log\n");
-  EXPECT_EQ(git({"log", "-1", "--pretty=format:%B"}).out, "kestl: exclude add   *.log\n");
+  EXPECT_EQ(repo_git(home_, {"log", "-1", "--pretty=format:%B"}).out,
+            "kestl: exclude add   *.log\n");
 }
 
 TEST_F(ExcludeCommand, AddAppendsAfterALastLineWithoutLineBreak) {
@@ -82,14 +76,14 @@ TEST_F(ExcludeCommand, RmRemovesEveryLineWithThePatternAndCommits) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(ignore_file(), "# keep\n.cache/\n");
-  EXPECT_EQ(log(), "kestl: exclude remove *.log\n");
+  EXPECT_EQ(commit_subjects(home_), "kestl: exclude remove *.log\n");
 }
 
 TEST_F(ExcludeCommand, RmOfTheLastPatternLeavesAnEmptyFile) {
   ASSERT_EQ(home_.kestl({"exclude", "add", "*.log"}).status, 0);
   ASSERT_EQ(home_.kestl({"exclude", "rm", " *.log "}).status, 0);
   EXPECT_EQ(ignore_file(), "");
-  EXPECT_EQ(log(), "kestl: exclude remove  *.log\nkestl: exclude add *.log\n");
+  EXPECT_EQ(commit_subjects(home_), "kestl: exclude remove  *.log\nkestl: exclude add *.log\n");
 }
 
 TEST_F(ExcludeCommand, RmOfAMissingPatternFails) {
@@ -99,7 +93,7 @@ TEST_F(ExcludeCommand, RmOfAMissingPatternFails) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "Error: Pattern '*.tmp' not found in .kestlignore\n");
   EXPECT_EQ(ignore_file(), "*.log\n");
-  EXPECT_EQ(log(), "");
+  EXPECT_EQ(commit_subjects(home_), "");
 }
 
 TEST_F(ExcludeCommand, RmWithoutTheFileFails) {
@@ -133,13 +127,13 @@ TEST_F(ExcludeCommand, GitDisabledMeansNoCommit) {
   home_.write(home_.config_path(), "[git]\nenable = false\n");
   ASSERT_EQ(home_.kestl({"exclude", "add", "*.log"}).status, 0);
   EXPECT_EQ(ignore_file(), "*.log\n");
-  EXPECT_EQ(log(), "");
+  EXPECT_EQ(commit_subjects(home_), "");
 }
 
 TEST_F(ExcludeCommand, FailedCommitIsOnlyAWarning) {
   home_.write(home_.root() / "empty-gitconfig", "");
   home_.set_env("GIT_CONFIG_GLOBAL", (home_.root() / "empty-gitconfig").string());
-  ASSERT_EQ(git({"config", "user.useConfigOnly", "true"}).status, 0);
+  ASSERT_EQ(repo_git(home_, {"config", "user.useConfigOnly", "true"}).status, 0);
   const RunResult r = home_.kestl({"exclude", "add", "*.log"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(r.out.starts_with("\u26A0 Automatic commit failed: git commit failed: ")) << r.out;

@@ -11,6 +11,7 @@
 
 #include "support/repository.hpp"
 #include "support/sandbox.hpp"
+#include "support/symbols.hpp"
 
 namespace kestl::test {
 namespace {
@@ -21,7 +22,7 @@ namespace stdfs = std::filesystem;
 // groups file `groups` committed on top.
 void grouped_repository(Sandbox& home, const std::vector<std::string>& sources,
                         const std::string& groups) {
-  manage_committed(home, sources);
+  manage(home, sources);
   home.write(home.repo() / ".kestl/groups.json", groups);
   ASSERT_EQ(repo_git(home, {"add", "-A"}).status, 0);
   ASSERT_EQ(repo_git(home, {"commit", "-q", "-m", "groups"}).status, 0);
@@ -34,11 +35,6 @@ std::string store_of(const Sandbox& home) {
 // What a refused command must leave as it was: the store and the history.
 std::string state_of(Sandbox& home) {
   return store_of(home) + "\ncommit: " + last_subject(home);
-}
-
-// The text as the styling facility writes it when colour is forced on.
-std::string sgr(const std::string& text, int code) {
-  return "\x1b[" + std::to_string(code) + "m" + text + "\x1b[0m";
 }
 
 const std::string k_dev_group = R"({"groups": {"dev": [".bashrc"]}})";
@@ -114,9 +110,9 @@ TEST(GroupStoreErrors, AMalformedOrUnreadableStoreEndsEveryCommandAndStaysAsItWa
 
 TEST(GroupCreate, StoresEveryManagedFileBelowFoldersSortedOnceAndCommits) {
   Sandbox home;
-  manage_committed(home, {"common/.bashrc", "common/.config/nvim/init.lua",
-                          "common/.config/nvim/lua/plugins.lua", "profiles/work/.config/nvim/x",
-                          "common/.config/nvim-extra"});
+  manage(home,
+         {"common/.bashrc", "common/.config/nvim/init.lua", "common/.config/nvim/lua/plugins.lua",
+          "profiles/work/.config/nvim/x", "common/.config/nvim-extra"});
   const RunResult r = home.kestl({"group", "create", "dev", "--files", ".config/nvim", "~/.bashrc",
                                   "common/.bashrc", ".config/nvim/init.lua"});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -160,11 +156,6 @@ TEST(GroupCreateAndAdd, ATargetThatIsNotManagedLeavesTheStoreUntouched) {
     EXPECT_EQ(r.err, "Error: " + c.err + "\n");
     EXPECT_EQ(state_of(home), before);
   }
-}
-
-// The number of commits in the repository, with its newline.
-std::string commit_count(Sandbox& home) {
-  return repo_git(home, {"rev-list", "--count", "HEAD"}).out;
 }
 
 TEST(GroupAdd, CountsOnlyNewMembersAndCommits) {
@@ -504,7 +495,7 @@ TEST(GroupOutput, LabelsNamesAndNumbersAreStyledWhenStylingIsForced) {
       {{"delete", "sh"}, sgr(sgr("Deleted:", 1), 31) + " Group 'sh' deleted.\n"},
   };
   Sandbox home;
-  manage_committed(home, {"common/.bashrc", "common/.vimrc"});
+  manage(home, {"common/.bashrc", "common/.vimrc"});
   home.set_env("CLICOLOR_FORCE", "1");
   for (const auto& step : steps) {
     std::vector<std::string> args = step.args;

@@ -34,21 +34,6 @@ std::string default_config(const std::string& repo, bool available) {
          "[crypto]\nmode = \"symmetric\"\n";
 }
 
-std::optional<stdfs::path> find_on_path(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  const std::string dirs = path != nullptr ? path : "";
-  std::size_t start = 0;
-  while (start <= dirs.size()) {
-    const std::size_t end = std::min(dirs.find(':', start), dirs.size());
-    const stdfs::path candidate = stdfs::path(dirs.substr(start, end - start)) / name;
-    if (end > start && ::access(candidate.c_str(), X_OK) == 0) {
-      return candidate;
-    }
-    start = end + 1;
-  }
-  return std::nullopt;
-}
-
 // Gives the sandbox a PATH of its own that holds `which` but no git.
 void hide_git(Sandbox& home) {
   const stdfs::path bin = home.root() / "bin-without-git";

@@ -282,13 +282,6 @@ TEST(List, ExportFailuresNameTheStep) {
   EXPECT_EQ(home.read("blocker"), "");
 }
 
-// Every name below HOME (the repository's .git left out), with link contents after "->".
-std::set<std::string> home_state(const Sandbox& home) {
-  std::set<std::string> names = tree_of(home.home());
-  std::erase_if(names, [](const std::string& name) { return name.starts_with(".dotfiles/.git"); });
-  return names;
-}
-
 TEST(List, ImportLinksReplacesWrongLinksAndWarnsAboutTheRest) {
   Sandbox home;
   make_profiled_home(home);

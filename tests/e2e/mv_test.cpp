@@ -6,74 +6,28 @@
 
 #include <gtest/gtest.h>
 
+#include "support/repository.hpp"
 #include "support/sandbox.hpp"
+#include "support/symbols.hpp"
 
 namespace kestl::test {
 namespace {
 
 namespace stdfs = std::filesystem;
 
-const std::string k_info = "\u2139 ";
+// Every effective file linked from HOME, with the profile work active, all committed.
+const Managed k_work_active{.profiles = R"({"active": "work", "profiles": {"work": {}}})"};
 
-// An initialised repository at ~/.dotfiles holding each repository-relative file (its content is
-// its own name), every effective one linked from HOME, and the profile work active.
-void manage(Sandbox& home, const std::vector<std::string>& files) {
-  ASSERT_EQ(home.kestl({"init"}).status, 0);
-  for (const auto& file : files) {
-    home.write(home.repo() / file, file);
-  }
-  home.write(home.repo() / ".kestl/profiles.json",
-             "{\"active\": \"work\", \"profiles\": {\"work\": {}}}");
-  ASSERT_EQ(home.kestl({"apply", "--quiet"}).status, 0);
-  ASSERT_EQ(home.run({"git", "-C", home.repo().string(), "add", "-A"}).status, 0);
-  ASSERT_EQ(home.run({"git", "-C", home.repo().string(), "commit", "-qm", "setup"}).status, 0);
-}
-
-// Every name below the sandbox's HOME, relative to it, with link contents after "->", and the
-// repository's commit subjects: everything a refused or dry move must leave as it was.
+// Everything a refused or dry move must leave as it was: HOME and the repository's history.
 std::set<std::string> state_of(Sandbox& home) {
-  std::set<std::string> names;
-  std::error_code ec;
-  for (stdfs::recursive_directory_iterator it(home.home(), ec), end; !ec && it != end;
-       it.increment(ec)) {
-    if (it->path().filename() == ".git") {
-      it.disable_recursion_pending();
-      continue;
-    }
-    std::string name = it->path().lexically_relative(home.home()).string();
-    if (it->is_symlink(ec)) {
-      name += " -> " + stdfs::read_symlink(it->path(), ec).string();
-    }
-    names.insert(std::move(name));
-  }
-  names.insert("commits: " +
-               home.run({"git", "-C", home.repo().string(), "log", "--format=%s"}).out);
-  return names;
-}
-
-// The text with {home}, {repo} and {root} replaced by the sandbox's HOME, repository and
-// temporary directory.
-std::string with_paths(std::string text, const Sandbox& home) {
-  const std::pair<std::string, std::string> names[] = {
-      {"{home}", home.home().string()},
-      {"{repo}", home.repo().string()},
-      {"{root}", home.root().string()},
-  };
-  for (const auto& [name, value] : names) {
-    for (auto at = text.find(name); at != std::string::npos; at = text.find(name)) {
-      text.replace(at, name.size(), value);
-    }
-  }
-  return text;
-}
-
-std::string last_commit(Sandbox& home) {
-  return home.run({"git", "-C", home.repo().string(), "log", "-1", "--format=%s"}).out;
+  std::set<std::string> state = home_state(home);
+  state.insert("commits: " + commit_subjects(home));
+  return state;
 }
 
 TEST(Mv, RenamesInPlaceMovingSourceLinkAndCommit) {
   Sandbox home;
-  manage(home, {"common/.bashrc"});
+  manage(home, {"common/.bashrc"}, k_work_active);
   const RunResult r = home.kestl({"mv", ".bashrc", ".bashrc_backup"});
   ASSERT_EQ(r.status, 0) << r.err;
   // The first empty line is the quiet relink's.
@@ -88,7 +42,7 @@ TEST(Mv, RenamesInPlaceMovingSourceLinkAndCommit) {
   EXPECT_FALSE(home.exists(home.repo() / "common/.bashrc"));
   EXPECT_EQ(home.link_target(".bashrc_backup"), home.repo() / "common/.bashrc_backup");
   EXPECT_FALSE(home.exists(".bashrc"));
-  EXPECT_EQ(last_commit(home), "kestl: mv .bashrc .bashrc_backup\n");
+  EXPECT_EQ(last_subject(home), "kestl: mv .bashrc .bashrc_backup\n");
 }
 
 TEST(Mv, ReadsTheDestinationAsAPathOrAsANameInTheSameDirectory) {
@@ -108,7 +62,7 @@ TEST(Mv, ReadsTheDestinationAsAPathOrAsANameInTheSameDirectory) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.source + " to " + c.dest);
     Sandbox home;
-    manage(home, {"profiles/work/.config/nvim/init.vim"});
+    manage(home, {"profiles/work/.config/nvim/init.vim"}, k_work_active);
     const std::string& new_rel = c.new_rel;
     const RunResult r = home.kestl({"mv", c.source, with_paths(c.dest, home)}, {.cwd = c.cwd});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -121,7 +75,7 @@ TEST(Mv, ReadsTheDestinationAsAPathOrAsANameInTheSameDirectory) {
     EXPECT_EQ(home.exists(home.repo() / "profiles/work/.config"), new_rel.starts_with(".config/"));
     EXPECT_EQ(home.exists(home.repo() / "profiles/work/.config/nvim"),
               new_rel == ".config/nvim/vimrc");
-    EXPECT_EQ(last_commit(home), "kestl: mv .config/nvim/init.vim " + new_rel + "\n");
+    EXPECT_EQ(last_subject(home), "kestl: mv .config/nvim/init.vim " + new_rel + "\n");
   }
 }
 
@@ -142,7 +96,7 @@ TEST(Mv, KeepsTheFileInTheStorageItCameFrom) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stored);
     Sandbox home;
-    manage(home, {c.stored});
+    manage(home, {c.stored}, k_work_active);
     const std::string new_name = stdfs::path(c.moved).filename().string();
     const RunResult r = home.kestl({"mv", c.source, new_name});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -179,7 +133,7 @@ TEST(Mv, RefusesBeforeChangingAnything) {
       {{".nothing", ".something"}, "Target is not managed: .nothing"},
   };
   Sandbox home;
-  manage(home, {"common/.zshrc", "common/.profile", "common/.config/nvim/init.vim"});
+  manage(home, {"common/.zshrc", "common/.profile", "common/.config/nvim/init.vim"}, k_work_active);
   home.write(".notes", "mine");
   home.symlink(".elsewhere", home.path(".notes"));
   const std::set<std::string> before = state_of(home);
@@ -201,7 +155,7 @@ TEST(Mv, RefusesBeforeChangingAnything) {
 
 TEST(Mv, DryRunReportsTheMoveAndChangesNothing) {
   Sandbox home;
-  manage(home, {"common/.bashrc"});
+  manage(home, {"common/.bashrc"}, k_work_active);
   const std::set<std::string> before = state_of(home);
   const RunResult r = home.kestl({"mv", ".bashrc", "~/.config/bash/bashrc", "--dry-run"});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -221,18 +175,18 @@ TEST(Mv, DryRunReportsTheMoveAndChangesNothing) {
 
 TEST(Mv, QuietMoveStillMovesAndCommits) {
   Sandbox home;
-  manage(home, {"common/.bashrc"});
+  manage(home, {"common/.bashrc"}, k_work_active);
   const RunResult r = home.kestl({"mv", ".bashrc", ".bash", "--quiet"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "\n\n");
   EXPECT_EQ(home.link_target(".bash"), home.repo() / "common/.bash");
-  EXPECT_EQ(last_commit(home), "kestl: mv .bashrc .bash\n");
+  EXPECT_EQ(last_subject(home), "kestl: mv .bashrc .bash\n");
 }
 
 TEST(Mv, AFailureHalfWayLeavesTheFileLinked) {
   // ~/.cache is a plain file, so nothing can be linked below it.
   Sandbox home;
-  manage(home, {"common/.bashrc"});
+  manage(home, {"common/.bashrc"}, k_work_active);
   home.write(".cache", "not a directory");
   const std::set<std::string> before = state_of(home);
   const RunResult r = home.kestl({"mv", ".bashrc", "~/.cache/bashrc"});
@@ -255,7 +209,7 @@ TEST(Mv, AFailureHalfWayLeavesTheFileLinked) {
 
 TEST(Mv, AsksForWhatTheCommandLineLeavesOut) {
   Sandbox home;
-  manage(home, {"common/.bashrc", "common/.profile"});
+  manage(home, {"common/.bashrc", "common/.profile"}, k_work_active);
   const RunResult named = home.kestl({"mv", ".profile"}, {.stdin_text = ".prof\r", .tty = true});
   ASSERT_EQ(named.status, 0) << named.out;
   EXPECT_NE(named.out.find("New (path | name): .prof"), std::string::npos) << named.out;

@@ -9,6 +9,7 @@
 
 #include "support/repository.hpp"
 #include "support/sandbox.hpp"
+#include "support/symbols.hpp"
 
 namespace kestl::test {
 namespace {
@@ -17,21 +18,6 @@ namespace stdfs = std::filesystem;
 
 const std::string k_two_profiles =
     R"({"active": "work", "profiles": {"home": {"description": "Home box"}, "work": {}}})";
-
-// An initialised repository holding `files` (repository-relative, each containing its own path)
-// and the profile store `store`, committed as "setup" and linked into HOME.
-void committed_repository(Sandbox& home, const std::vector<std::string>& files,
-                          const std::string& store) {
-  ASSERT_EQ(home.kestl({"init"}).status, 0);
-  for (const auto& file : files) {
-    home.write(home.repo() / file, file);
-  }
-  home.write(home.repo() / ".kestl/profiles.json", store);
-  ASSERT_EQ(repo_git(home, {"add", "-A"}).status, 0);
-  ASSERT_EQ(repo_git(home, {"commit", "-q", "-m", "setup"}).status, 0);
-  const RunResult applied = home.kestl({"apply", "--quiet"});
-  ASSERT_EQ(applied.status, 0) << applied.err;
-}
 
 std::string store_of(const Sandbox& home) {
   return home.read(home.repo() / ".kestl/profiles.json");
@@ -44,11 +30,6 @@ std::set<std::string> state_of(Sandbox& home) {
   state.insert("store: " + store_of(home));
   state.insert("commit: " + last_subject(home));
   return state;
-}
-
-// The text as the styling facility writes it when colour is forced on.
-std::string sgr(const std::string& text, int code) {
-  return "\x1b[" + std::to_string(code) + "m" + text + "\x1b[0m";
 }
 
 TEST(ProfileCreate, StoresTheDescriptionAsTypedMakesTheDirectoryAndCommits) {
@@ -81,7 +62,7 @@ TEST(ProfileCreate, StoresTheDescriptionAsTypedMakesTheDirectoryAndCommits) {
 
 TEST(ProfileCreate, SavesNothingWhenTheDirectoryCannotBeMade) {
   Sandbox home;
-  committed_repository(home, {"profiles"}, R"({"active": null, "profiles": {}})");
+  manage(home, {"profiles"}, {.profiles = R"({"active": null, "profiles": {}})"});
   const std::string before = store_of(home);
   const RunResult r = home.kestl({"profile", "create", "work"});
   EXPECT_EQ(r.status, 1);
@@ -116,7 +97,7 @@ TEST(ProfileCommands, RefuseBadNamesAndUnknownProfilesChangingNothing) {
       {{"rename", "work", "stray"}, "Profile directory '{repo}/profiles/stray' already exists."},
   };
   Sandbox home;
-  committed_repository(home, {"profiles/work/.bashrc"}, k_two_profiles);
+  manage(home, {"profiles/work/.bashrc"}, {.profiles = k_two_profiles});
   // A dangling link still occupies the name.
   home.symlink(home.repo() / "profiles/stray", "nowhere");
   const std::set<std::string> before = state_of(home);
@@ -137,9 +118,9 @@ TEST(ProfileCommands, RefuseBadNamesAndUnknownProfilesChangingNothing) {
 
 TEST(ProfileSet, ActivatesRelinksHomeAndCommits) {
   Sandbox home;
-  committed_repository(
-      home, {"common/.bashrc", "common/.vimrc", "profiles/work/.bashrc", "profiles/home/.profile"},
-      R"({"active": "home", "profiles": {"home": {}, "work": {}}})");
+  manage(home,
+         {"common/.bashrc", "common/.vimrc", "profiles/work/.bashrc", "profiles/home/.profile"},
+         {.profiles = R"({"active": "home", "profiles": {"home": {}, "work": {}}})"});
   const RunResult r = home.kestl({"profile", "set", "work"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
@@ -159,8 +140,8 @@ TEST(ProfileSet, ActivatesRelinksHomeAndCommits) {
 
 TEST(ProfileSet, KeepsTheChoiceAndReportsTheErrorWhenRelinkingFails) {
   Sandbox home;
-  committed_repository(home, {"profiles/work/.local/share/app.conf"},
-                       R"({"active": null, "profiles": {"work": {}}})");
+  manage(home, {"profiles/work/.local/share/app.conf"},
+         {.profiles = R"({"active": null, "profiles": {"work": {}}})"});
   // A regular file where the link needs a directory: apply cannot make it.
   home.write(".local", "not a directory");
   const RunResult r = home.kestl({"profile", "set", "work"});
@@ -174,7 +155,7 @@ TEST(ProfileSet, KeepsTheChoiceAndReportsTheErrorWhenRelinkingFails) {
 
 TEST(ProfileUnset, DeactivatesAndRelinksThenHasNothingLeftToDo) {
   Sandbox home;
-  committed_repository(home, {"common/.bashrc", "profiles/work/.bashrc"}, k_two_profiles);
+  manage(home, {"common/.bashrc", "profiles/work/.bashrc"}, {.profiles = k_two_profiles});
   const RunResult r = home.kestl({"profile", "unset"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(r.out.starts_with("Unset: Profile 'work' deactivated.\n\nACTION      TARGET      \n"))
@@ -212,10 +193,10 @@ TEST(ProfileCurrent, NamesTheActiveProfileAsStored) {
 
 TEST(ProfileDel, MovesProfileOnlyFilesToCommonThenRemovesTheProfileAndRelinks) {
   Sandbox home;
-  committed_repository(home,
-                       {"common/.bashrc", "profiles/work/.bashrc", "profiles/work/.vimrc",
-                        "profiles/work/.local/bin/tool", "profiles/home/.vimrc"},
-                       k_two_profiles);
+  manage(home,
+         {"common/.bashrc", "profiles/work/.bashrc", "profiles/work/.vimrc",
+          "profiles/work/.local/bin/tool", "profiles/home/.vimrc"},
+         {.profiles = k_two_profiles});
   ::chmod((home.repo() / "profiles/work/.local/bin/tool").c_str(), 0755);
   home.symlink(home.repo() / "profiles/work/.alias", ".vimrc");
   const RunResult r = home.kestl({"profile", "del", "work"});
@@ -251,9 +232,8 @@ TEST(ProfileDel, MovesProfileOnlyFilesToCommonThenRemovesTheProfileAndRelinks) {
 TEST(ProfileDel, RemovesNothingWhenAFileCannotBeCopiedToCommon) {
   Sandbox home;
   // common/.local is a file, so common/.local/bin/tool cannot be made, also for root.
-  committed_repository(home,
-                       {"common/.local", "profiles/work/.vimrc", "profiles/work/.local/bin/tool"},
-                       R"({"active": null, "profiles": {"work": {}}})");
+  manage(home, {"common/.local", "profiles/work/.vimrc", "profiles/work/.local/bin/tool"},
+         {.profiles = R"({"active": null, "profiles": {"work": {}}})"});
   const std::set<std::string> before = state_of(home);
   const RunResult r = home.kestl({"profile", "del", "work"});
   EXPECT_EQ(r.status, 1);
@@ -264,9 +244,9 @@ TEST(ProfileDel, RemovesNothingWhenAFileCannotBeCopiedToCommon) {
 
 TEST(ProfileRename, ActiveProfileMovesItsDirectoryKeepsItsDescriptionAndRelinks) {
   Sandbox home;
-  committed_repository(
+  manage(
       home, {"profiles/linux/.bashrc"},
-      R"({"active": "linux", "profiles": {"linux": {"description": "Arch box"}}})");
+      {.profiles = R"({"active": "linux", "profiles": {"linux": {"description": "Arch box"}}})"});
   // No terminal: with both names given nothing may be asked.
   const RunResult r = home.kestl({"profile", "rename", "linux", "archlinux"});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -301,7 +281,7 @@ TEST(ProfileRename, InactiveProfileTakesATrimmedDescriptionWithoutRelinking) {
     SCOPED_TRACE(c.description);
     Sandbox home;
     // home has no directory yet: the new name gets an empty one.
-    committed_repository(home, {}, k_two_profiles);
+    manage(home, {}, {.profiles = k_two_profiles});
     std::vector<std::string> args = {"profile", "rename", " home ", "house"};
     args.insert(args.end(), c.extra.begin(), c.extra.end());
     const RunResult r = home.kestl(args);
@@ -317,7 +297,7 @@ TEST(ProfileRename, InactiveProfileTakesATrimmedDescriptionWithoutRelinking) {
 
 TEST(ProfileRename, SameNamesChangeNothing) {
   Sandbox home;
-  committed_repository(home, {}, k_two_profiles);
+  manage(home, {}, {.profiles = k_two_profiles});
   const std::set<std::string> before = state_of(home);
   const RunResult r = home.kestl({"profile", "rename", "work", " work"});
   EXPECT_EQ(r.status, 0) << r.err;
@@ -345,8 +325,8 @@ TEST(ProfileRename, AsksForMissingNamesAndTheDescriptionOnATerminal) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     Sandbox home;
-    committed_repository(home, {"profiles/linux/.bashrc"},
-                         R"({"active": null, "profiles": {"linux": {"description": "Arch box"}}})");
+    manage(home, {"profiles/linux/.bashrc"},
+           {.profiles = R"({"active": null, "profiles": {"linux": {"description": "Arch box"}}})"});
     std::vector<std::string> args = {"profile", "rename"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const RunResult r = home.kestl(args, {.stdin_text = c.typed, .tty = true});
@@ -363,7 +343,7 @@ TEST(ProfileRename, AsksForMissingNamesAndTheDescriptionOnATerminal) {
 
 TEST(ProfileRename, PromptShowsNoOldDescriptionWhenThereIsNone) {
   Sandbox home;
-  committed_repository(home, {}, k_two_profiles);
+  manage(home, {}, {.profiles = k_two_profiles});
   const RunResult r =
       home.kestl({"profile", "rename", "work"}, {.stdin_text = "job\r\r", .tty = true});
   ASSERT_EQ(r.status, 0) << r.out;
@@ -374,8 +354,8 @@ TEST(ProfileRename, PromptShowsNoOldDescriptionWhenThereIsNone) {
 
 TEST(ProfileRename, EndOfInputAtAPromptChangesNothing) {
   Sandbox home;
-  committed_repository(home, {"profiles/linux/.bashrc"},
-                       R"({"active": null, "profiles": {"linux": {"description": "Arch box"}}})");
+  manage(home, {"profiles/linux/.bashrc"},
+         {.profiles = R"({"active": null, "profiles": {"linux": {"description": "Arch box"}}})"});
   const std::set<std::string> before = state_of(home);
   // Ctrl+D at the description prompt, the last question before anything is changed.
   const RunResult r =

@@ -20,12 +20,7 @@ namespace stdfs = std::filesystem;
 // profiles home and work, committed as "setup" and linked into HOME.
 void setup(Sandbox& home, const std::vector<std::string>& files,
            const std::string& active = "null") {
-  ASSERT_EQ(home.kestl({"init"}).status, 0);
-  make_repository(home, files, active);
-  ASSERT_EQ(repo_git(home, {"add", "-A"}).status, 0);
-  ASSERT_EQ(repo_git(home, {"commit", "-qm", "setup"}).status, 0);
-  const RunResult applied = home.kestl({"apply", "--quiet"});
-  ASSERT_EQ(applied.status, 0) << applied.err;
+  manage(home, files, {.profiles = home_and_work_store(active)});
 }
 
 // The regular files of the repository below `dir` (repository-relative), relative to it.
@@ -39,21 +34,13 @@ std::set<std::string> files_in(Sandbox& home, const std::string& dir) {
   return files;
 }
 
-// The text with {home} replaced by the sandbox's HOME.
-std::string with_home(std::string text, const Sandbox& home) {
-  if (const auto at = text.find("{home}"); at != std::string::npos) {
-    text.replace(at, 6, home.home().string());
-  }
-  return text;
-}
-
 // `kestl profile <verb> <from> -f <files>... --to <to>`; no -f when `files` is empty.
 RunResult transfer(Sandbox& home, const std::string& verb, const std::string& from,
                    const std::vector<std::string>& files, const std::string& to,
                    RunOptions options = {}) {
   std::vector<std::string> args{"profile", verb, from};
   for (const std::string& file : files) {
-    args.insert(args.end(), {"-f", with_home(file, home)});
+    args.insert(args.end(), {"-f", with_paths(file, home)});
   }
   args.insert(args.end(), {"--to", to});
   return home.kestl(args, options);

@@ -15,7 +15,7 @@ const std::vector<std::string> k_sources = {"common/.bashrc", "common/.config/nv
 
 TEST(Restore, PutsTheFileBackInHomeAndItIsNoLongerManaged) {
   Sandbox home;
-  manage_committed(home, k_sources);
+  manage(home, k_sources);
   const RunResult r = home.kestl({"restore", ".bashrc"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "\nACTION       TARGET       \n" + k_ok + "Restored   .bashrc      \n\n" +
@@ -35,7 +35,7 @@ TEST(Restore, PutsTheFileBackInHomeAndItIsNoLongerManaged) {
 
 TEST(Restore, DirectoryTargetRestoresEveryFileBelowItAndPrunesTheStorage) {
   Sandbox home;
-  manage_committed(home, k_sources);
+  manage(home, k_sources);
   const RunResult r = home.kestl({"restore", ".config/nvim"}, {.stdin_text = "y\n"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
@@ -66,7 +66,7 @@ TEST(Restore, CommitNamesTheOneTargetOrCountsTheTargets) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.subject);
     Sandbox home;
-    manage_committed(home, k_sources);
+    manage(home, k_sources);
     std::vector<std::string> args{"restore"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const RunResult r = home.kestl(args);
@@ -106,7 +106,7 @@ TEST(Restore, RefusalOrDryRunChangesNothingAndNeverCommits) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.front() + " " + c.args.back());
     Sandbox home;
-    manage_committed(home, k_sources);
+    manage(home, k_sources);
     std::vector<std::string> args{"restore"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const RunResult r = home.kestl(args, {.stdin_text = c.answer});
@@ -124,7 +124,7 @@ TEST(Restore, RefusalOrDryRunChangesNothingAndNeverCommits) {
 
 TEST(Restore, WithoutTargetRestoresTheFilePickedOnTheTerminal) {
   Sandbox home;
-  manage_committed(home, k_sources);
+  manage(home, k_sources);
   const RunResult r = home.kestl({"restore"}, {.stdin_text = "\r", .tty = true});
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("Select a file\r\n-------------\r\n:"), std::string::npos) << r.out;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/repository.hpp"
 #include "support/sandbox.hpp"
 #include "support/symbols.hpp"
 
@@ -13,27 +14,16 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
-// An initialised repository with the profile work, none active, holding `files`
-// (repository-relative, each containing its own path), linked into HOME by apply.
-void manage(Sandbox& home, const std::vector<std::string>& files) {
-  ASSERT_EQ(home.kestl({"init"}).status, 0);
-  for (const auto& file : files) {
-    home.write(home.repo() / file, file);
-  }
-  home.write(home.repo() / ".kestl/profiles.json", R"({"active": null, "profiles": {"work": {}}})");
-  const RunResult applied = home.kestl({"apply"});
-  ASSERT_EQ(applied.status, 0) << applied.err;
-}
-
-// The number of commits in the repository.
-std::string commit_count(Sandbox& home) {
-  return home.run({"git", "-C", home.repo().string(), "rev-list", "--all", "--count"}).out;
-}
+// The profile work, none active, and nothing committed.
+const Managed k_uncommitted{.profiles = R"({"active": null, "profiles": {"work": {}}})",
+                            .commit = false};
 
 TEST(Unlink, AllWithForceRemovesEveryLinkWhereverItPointsThenSkipsThemAll) {
   Sandbox home;
-  manage(home, {"common/.bashrc", "common/.config/nvim/init.vim", "common/.profile",
-                "common/.vimrc", "profiles/work/.gitconfig"});
+  manage(home,
+         {"common/.bashrc", "common/.config/nvim/init.vim", "common/.profile", "common/.vimrc",
+          "profiles/work/.gitconfig"},
+         k_uncommitted);
   stdfs::remove(home.path(".profile"));
   home.write(".profile", "mine");
   stdfs::remove(home.path(".vimrc"));
@@ -133,8 +123,10 @@ TEST(Unlink, TargetsTakeFilesAndConfirmedDirectoriesInOrder) {
     }
     SCOPED_TRACE(name + "answered " + c.answer);
     Sandbox home;
-    manage(home, {"common/.bashrc", "common/.config/nvim/init.vim",
-                  "common/.config/nvim/lua/plugins.lua", "profiles/work/.bashrc"});
+    manage(home,
+           {"common/.bashrc", "common/.config/nvim/init.vim", "common/.config/nvim/lua/plugins.lua",
+            "profiles/work/.bashrc"},
+           k_uncommitted);
     std::vector<std::string> args{"unlink"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const RunResult r = home.kestl(args, {.stdin_text = c.answer});
@@ -150,7 +142,7 @@ TEST(Unlink, TargetsTakeFilesAndConfirmedDirectoriesInOrder) {
 
 TEST(Unlink, WithoutTargetUnlinksTheFilePickedOnTheTerminal) {
   Sandbox home;
-  manage(home, {"common/.bashrc", "common/.config/nvim/init.vim"});
+  manage(home, {"common/.bashrc", "common/.config/nvim/init.vim"}, k_uncommitted);
   // The second entry of the list, chosen with the down arrow.
   const RunResult r = home.kestl({"unlink"}, {.stdin_text = "\x1b[B\r", .tty = true});
   ASSERT_EQ(r.status, 0) << r.out;

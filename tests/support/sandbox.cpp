@@ -403,6 +403,11 @@ Sandbox::~Sandbox() {
   }
 }
 
+std::optional<stdfs::path> find_on_path(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  return resolve(name, path != nullptr ? path : "");
+}
+
 RunResult Sandbox::kestl(std::vector<std::string> args, RunOptions options) {
   args.insert(args.begin(), KESTL_BINARY);
   return run(std::move(args), std::move(options));

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,5 +85,8 @@ class Sandbox {
   std::filesystem::path root_;
   std::map<std::string, std::string> env_;
 };
+
+// The program `name` as found on this process's PATH, as the sandbox finds programs on its own.
+std::optional<std::filesystem::path> find_on_path(const std::string& name);
 
 }  // namespace kestl::test

@@ -1,9 +1,15 @@
 #pragma once
 
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
+
+#include <gtest/gtest.h>
+
+#include "util/env.hpp"
 
 namespace kestl::test {
 
@@ -32,6 +38,26 @@ class ScopedEnv {
 
   const char* name_;
   std::optional<std::string> saved_;
+};
+
+// Changes the working directory of this process until the end of the scope.
+class ScopedCwd {
+ public:
+  explicit ScopedCwd(const std::filesystem::path& dir) : saved_(env::current_dir()) {
+    if (::chdir(dir.c_str()) != 0) {
+      ADD_FAILURE() << "chdir failed for " << dir;
+    }
+  }
+  ~ScopedCwd() {
+    if (saved_ && ::chdir(saved_->c_str()) != 0) {
+      ADD_FAILURE() << "could not return to " << *saved_;
+    }
+  }
+  ScopedCwd(const ScopedCwd&) = delete;
+  ScopedCwd& operator=(const ScopedCwd&) = delete;
+
+ private:
+  std::optional<std::filesystem::path> saved_;
 };
 
 }  // namespace kestl::test

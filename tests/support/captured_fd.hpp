@@ -1,7 +1,7 @@
 #pragma once
 
-// Test helpers for the ui layer: redirect a standard stream of this process into a file or a
-// pseudo-terminal, and set environment variables for the length of one test.
+// Redirects a standard stream of this process into a file or a pseudo-terminal, for tests of
+// what kestl prints.
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -17,11 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/scoped_env.hpp"
-
-namespace kestl::ui::testing {
-
-using test::ScopedEnv;
+namespace kestl::test {
 
 // Points `fd` (1 or 2) at a regular file or at the slave side of a fresh pseudo-terminal in
 // raw mode until finish(), and returns the bytes written there meanwhile. A reader thread
@@ -112,4 +108,4 @@ class CapturedFd {
   std::string captured_;
 };
 
-}  // namespace kestl::ui::testing
+}  // namespace kestl::test
