@@ -26,7 +26,7 @@ struct Shell {
 };
 
 // The one list of shells: `completions` accepts these names and offers them in this order.
-constexpr std::array<Shell, 5> kShells = {{
+constexpr std::array<Shell, 5> k_shells = {{
     {"bash", completion::bash_script},
     {"elvish", completion::elvish_script},
     {"fish", completion::fish_script},
@@ -37,13 +37,13 @@ constexpr std::array<Shell, 5> kShells = {{
 }  // namespace
 
 std::optional<std::string> completion_script(const CommandSpec& root, std::string_view shell) {
-  const auto found = std::find_if(kShells.begin(), kShells.end(),
+  const auto found = std::find_if(k_shells.begin(), k_shells.end(),
                                   [&](const Shell& candidate) { return candidate.name == shell; });
-  if (found == kShells.end()) {
+  if (found == k_shells.end()) {
     return std::nullopt;
   }
   std::vector<std::string_view> names;
-  for (const Shell& known : kShells) {
+  for (const Shell& known : k_shells) {
     names.push_back(known.name);
   }
   return found->script(completion::flatten(root, names));

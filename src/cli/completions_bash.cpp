@@ -10,7 +10,7 @@ namespace {
 
 // {{cases}} holds one `case` arm per node. `-o nosort` (bash 4.4 and later) keeps the
 // commands in the order of the help.
-constexpr std::string_view kScript = R"(# bash completion for {{program}}. Load it with
+constexpr std::string_view k_script = R"(# bash completion for {{program}}. Load it with
 #   source <({{program}} completions bash)
 # or append it to ~/.bash_completion.
 
@@ -150,10 +150,10 @@ std::string bash_script(const std::vector<Node>& nodes) {
   for (const Node& node : nodes) {
     cases += node_case(node);
   }
-  return fill(kScript, {{"program", program},
-                        {"quoted_program", sh_quote(program)},
-                        {"fn", "_" + identifier(program)},
-                        {"cases", cases}});
+  return fill(k_script, {{"program", program},
+                         {"quoted_program", sh_quote(program)},
+                         {"fn", "_" + identifier(program)},
+                         {"cases", cases}});
 }
 
 }  // namespace kestl::cli::completion

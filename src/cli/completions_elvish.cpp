@@ -9,7 +9,7 @@ namespace kestl::cli::completion {
 namespace {
 
 // {{nodes}} holds one map entry per node.
-constexpr std::string_view kScript = R"(# elvish completion for {{program}}. Load it with
+constexpr std::string_view k_script = R"(# elvish completion for {{program}}. Load it with
 #   eval ({{program}} completions elvish | slurp)
 
 use str
@@ -78,7 +78,7 @@ set edit:completion:arg-completer[{{quoted_program}}] = {|@words|
 }
 )";
 
-constexpr std::string_view kNode = R"(        &{{path}}=[
+constexpr std::string_view k_node = R"(        &{{path}}=[
             &subcommands={{subcommands}}
             &options={{options}}
             &value-options={{value_options}}
@@ -120,13 +120,13 @@ std::string node_entry(const Node& node) {
       options.push_back({name, option.help});
     }
   }
-  return fill(kNode, {{"path", elvish_quote(join(node.path, " "))},
-                      {"subcommands", elvish_pairs(node.subcommands)},
-                      {"options", elvish_pairs(options)},
-                      {"value_options", elvish_list(value_option_names(node, false))},
-                      {"multi_options", elvish_list(value_option_names(node, true))},
-                      {"words", elvish_pairs(fixed_values(node))},
-                      {"max_positionals", std::to_string(node.max_positionals())}});
+  return fill(k_node, {{"path", elvish_quote(join(node.path, " "))},
+                       {"subcommands", elvish_pairs(node.subcommands)},
+                       {"options", elvish_pairs(options)},
+                       {"value_options", elvish_list(value_option_names(node, false))},
+                       {"multi_options", elvish_list(value_option_names(node, true))},
+                       {"words", elvish_pairs(fixed_values(node))},
+                       {"max_positionals", std::to_string(node.max_positionals())}});
 }
 
 }  // namespace
@@ -138,7 +138,7 @@ std::string elvish_script(const std::vector<Node>& nodes) {
     entries += node_entry(node);
   }
   return fill(
-      kScript,
+      k_script,
       {{"program", program}, {"quoted_program", elvish_quote(program)}, {"nodes", entries}});
 }
 

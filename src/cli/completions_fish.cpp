@@ -12,7 +12,7 @@ namespace {
 // The `switch` blocks match "<path> <word>": {{multi_options}} and {{value_options}}
 // hold the `case` arms of the options whose values the walk skips, {{subcommands}} those
 // of the words that step into a sub-command.
-constexpr std::string_view kScript = R"(# fish completion for {{program}}. Save it as
+constexpr std::string_view k_script = R"(# fish completion for {{program}}. Save it as
 # ~/.config/fish/completions/{{program}}.fish
 
 # Prints the command path typed before the token at the cursor, e.g. "{{program}} profile add".
@@ -78,13 +78,13 @@ std::string fish_word(std::string_view text) {
 }
 
 // The `case` arms of the switch blocks in the path function, by what a match does.
-constexpr std::string_view kMultiOptionArm = R"(                    case {{patterns}}
+constexpr std::string_view k_multi_option_arm = R"(                    case {{patterns}}
                         set multi 1
 )";
-constexpr std::string_view kValueOptionArm = R"(                    case {{patterns}}
+constexpr std::string_view k_value_option_arm = R"(                    case {{patterns}}
                         set skip 1
 )";
-constexpr std::string_view kSubcommandArm = R"(                case {{patterns}}
+constexpr std::string_view k_subcommand_arm = R"(                case {{patterns}}
                     set path "$path $w"
                     continue
 )";
@@ -154,13 +154,13 @@ std::string fish_script(const std::vector<Node>& nodes) {
   auto value_options = [](const Node& node) { return value_option_names(node, false); };
   auto subcommands = [](const Node& node) { return names_of(node.subcommands); };
   std::string out =
-      fill(kScript, {{"program", program},
-                     {"program_word", fish_word(program)},
-                     {"fn", fn},
-                     {"complete", complete},
-                     {"multi_options", case_arms(nodes, kMultiOptionArm, multi_options)},
-                     {"value_options", case_arms(nodes, kValueOptionArm, value_options)},
-                     {"subcommands", case_arms(nodes, kSubcommandArm, subcommands)}});
+      fill(k_script, {{"program", program},
+                      {"program_word", fish_word(program)},
+                      {"fn", fn},
+                      {"complete", complete},
+                      {"multi_options", case_arms(nodes, k_multi_option_arm, multi_options)},
+                      {"value_options", case_arms(nodes, k_value_option_arm, value_options)},
+                      {"subcommands", case_arms(nodes, k_subcommand_arm, subcommands)}});
   for (const Node& node : nodes) {
     out += node_lines(node, complete, fn);
   }

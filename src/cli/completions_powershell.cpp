@@ -9,7 +9,7 @@ namespace kestl::cli::completion {
 namespace {
 
 // {{tables}} holds the hashtables the walk reads, {{arms}} one switch arm per node.
-constexpr std::string_view kScript = R"(# PowerShell completion for {{program}}. Load it with
+constexpr std::string_view k_script = R"(# PowerShell completion for {{program}}. Load it with
 #   {{program}} completions powershell | Out-String | Invoke-Expression
 
 Register-ArgumentCompleter -Native -CommandName {{quoted_program}} -ScriptBlock {
@@ -160,11 +160,11 @@ std::string powershell_script(const std::vector<Node>& nodes) {
   for (const Node& node : nodes) {
     arms += switch_arm(node, candidate);
   }
-  return fill(kScript, {{"program", program},
-                        {"quoted_program", powershell_quote(program)},
-                        {"candidate", candidate},
-                        {"tables", tables},
-                        {"arms", arms}});
+  return fill(k_script, {{"program", program},
+                         {"quoted_program", powershell_quote(program)},
+                         {"candidate", candidate},
+                         {"tables", tables},
+                         {"arms", arms}});
 }
 
 }  // namespace kestl::cli::completion

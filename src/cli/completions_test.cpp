@@ -36,7 +36,7 @@ using test::write_file;
 
 // A help text with every character the shells treat specially. Were any of it run as
 // code, the command substitutions would create the file "pwned".
-constexpr std::string_view kTricky =
+constexpr std::string_view k_tricky =
     "Say \"hi\" & it's (really) *all* $HOME [x] a:b back\\slash \\\\ `touch pwned` "
     "$(touch pwned) \xE2\x80\x98"
     "curly\xE2\x80\x99 100% {braces} ;|<>";
@@ -138,10 +138,10 @@ struct Case {
   std::vector<std::string> expected;
 };
 
-const std::vector<std::string> kFiles = {"notes.txt", "subdir"};
+const std::vector<std::string> k_files = {"notes.txt", "subdir"};
 // The options of `list` other than the conflicting --source and --tree.
-const std::vector<std::string> kListOptions = {"--long", "--export",  "--import",
-                                               "--less", "--profile", "--help"};
+const std::vector<std::string> k_list_options = {"--long", "--export",  "--import",
+                                                 "--less", "--profile", "--help"};
 
 std::vector<std::string> plus(std::vector<std::string> words,
                               const std::vector<std::string>& more) {
@@ -166,12 +166,12 @@ std::vector<Case> grammar_cases() {
       // Option values are skipped while walking, one for -p, several for -f.
       {"kestl add -p x --d", {"--dry-run"}},
       {"kestl profile add -f a b --", {"--files", "--to", "--help"}},
-      {"kestl list --source --", plus({"--source", "--tree"}, kListOptions)},
+      {"kestl list --source --", plus({"--source", "--tree"}, k_list_options)},
       // File names for option values, further --files values and positionals.
-      {"kestl add -p ", kFiles},
-      {"kestl profile add work --to ", kFiles},
-      {"kestl group add dev --files a ", kFiles},
-      {"kestl source-path ", kFiles},
+      {"kestl add -p ", k_files},
+      {"kestl profile add work --to ", k_files},
+      {"kestl group add dev --files a ", k_files},
+      {"kestl source-path ", k_files},
   };
 }
 
@@ -206,21 +206,21 @@ CommandSpec tricky_tree() {
   ArgSpec flag;
   flag.kind = ArgKind::flag;
   flag.long_name = "weird";
-  flag.help = std::string(kTricky) + " flag";
+  flag.help = std::string(k_tricky) + " flag";
   ArgSpec option;
   option.kind = ArgKind::option;
   option.short_name = "o";
   option.long_name = "out";
   option.value_name = "FILE";
-  option.help = std::string(kTricky) + " option";
+  option.help = std::string(k_tricky) + " option";
   ArgSpec positional;
   positional.kind = ArgKind::positional;
   positional.value_name = "PATH";
-  positional.help = std::string(kTricky);
+  positional.help = std::string(k_tricky);
 
   CommandSpec sub;
   sub.name = "quote";
-  sub.about = std::string(kTricky);
+  sub.about = std::string(k_tricky);
   sub.args = {flag, option, positional};
   CommandSpec root;
   root.name = "kestl";
@@ -229,7 +229,7 @@ CommandSpec tricky_tree() {
   return root;
 }
 
-const std::vector<Case> kTrickyCases = {
+const std::vector<Case> k_tricky_cases = {
     {"kestl ", {"quote", "help"}},
     {"kestl quote --", {"--weird", "--out", "--help"}},
 };
@@ -367,7 +367,7 @@ TEST(WriteCompletions, WritesTheScriptOrFails) {
 // bash: the completion function is called the way readline calls it, with COMP_WORDS
 // and COMP_CWORD set, and prints COMPREPLY.
 
-constexpr std::string_view kBashDriver = R"(
+constexpr std::string_view k_bash_driver = R"(
 source "$1" || exit 3
 shift
 COMP_WORDS=("$@")
@@ -383,7 +383,8 @@ Offers complete_with_bash(const fs::path& script, const std::vector<std::string>
   Offers offers;
   for (const std::string& line : lines) {
     std::vector<std::string> argv = {
-        "bash", "--norc", "--noprofile", "-c", std::string(kBashDriver), "driver", script.string()};
+        "bash",   "--norc",       "--noprofile", "-c", std::string(k_bash_driver),
+        "driver", script.string()};
     for (std::string& word : words_of(line)) {
       argv.push_back(std::move(word));
     }
@@ -413,8 +414,8 @@ TEST_F(ShellTest, BashCompletesThePathTyped) {
   EXPECT_EQ(registered.out, "complete -o nosort -F _kestl kestl\n") << registered.err;
 
   std::vector<Case> cases = grammar_cases();
-  cases.push_back({"kestl add --profile = ", kFiles});  // --profile= split at the '='
-  cases.push_back({"kestl cat notes.txt ", {}});        // its only positional is given
+  cases.push_back({"kestl add --profile = ", k_files});  // --profile= split at the '='
+  cases.push_back({"kestl cat notes.txt ", {}});         // its only positional is given
   cases.push_back({"kestl doctor ", {}});
   expect_offers(complete_with_bash(script, lines(cases), cwd_), cases);
 }
@@ -424,7 +425,7 @@ TEST_F(ShellTest, BashLoadsHelpTextsLiterally) {
     GTEST_SKIP() << "bash is not installed (Debian package bash)";
   }
   const fs::path script = write_script(tricky_tree(), "bash", "tricky.bash");
-  expect_offers(complete_with_bash(script, lines(kTrickyCases), cwd_), kTrickyCases);
+  expect_offers(complete_with_bash(script, lines(k_tricky_cases), cwd_), k_tricky_cases);
   EXPECT_FALSE(pwned());
 }
 
@@ -474,11 +475,11 @@ TEST_F(ShellTest, FishShowsHelpTextsLiterally) {
     GTEST_SKIP() << "fish is not installed (Debian package fish)";
   }
   const fs::path script = write_script(tricky_tree(), "fish", "tricky.fish");
-  const Offers offers = complete_with_fish(script, lines(kTrickyCases), cwd_);
-  expect_offers(offers, kTrickyCases);
-  EXPECT_EQ(description_of(offers, "kestl ", "quote"), kTricky);
-  EXPECT_EQ(description_of(offers, "kestl quote --", "--weird"), std::string(kTricky) + " flag");
-  EXPECT_EQ(description_of(offers, "kestl quote --", "--out"), std::string(kTricky) + " option");
+  const Offers offers = complete_with_fish(script, lines(k_tricky_cases), cwd_);
+  expect_offers(offers, k_tricky_cases);
+  EXPECT_EQ(description_of(offers, "kestl ", "quote"), k_tricky);
+  EXPECT_EQ(description_of(offers, "kestl quote --", "--weird"), std::string(k_tricky) + " flag");
+  EXPECT_EQ(description_of(offers, "kestl quote --", "--out"), std::string(k_tricky) + " option");
   EXPECT_FALSE(pwned());
 }
 
@@ -488,7 +489,7 @@ TEST_F(ShellTest, FishShowsHelpTextsLiterally) {
 // line from a zle-line-init hook, presses Tab (complete-word) and records every match
 // that reaches compadd, with its display string, before it exits by itself.
 
-constexpr std::string_view kZshSession = R"(
+constexpr std::string_view k_zsh_session = R"(
 PS1='> '
 stty columns 1000
 unsetopt auto_list auto_menu list_ambiguous
@@ -545,7 +546,7 @@ zle -N zle-line-init kt-next
 
 // Runs `command` in a pseudo-terminal, types `first_input` into it and waits until it
 // exits; returns what it showed.
-constexpr std::string_view kPtyDriver = R"(
+constexpr std::string_view k_pty_driver = R"(
 zmodload zsh/zpty || exit 3
 zpty kt "$1"
 zpty -w kt "$2"
@@ -576,13 +577,13 @@ Offers parse_records(const std::string& text) {
 
 Offers complete_with_zsh(const fs::path& function_dir, const std::vector<std::string>& lines,
                          const fs::path& work, const fs::path& cwd) {
-  write_file(work / "session.zsh", kZshSession);
+  write_file(work / "session.zsh", k_zsh_session);
   std::string all;
   for (const std::string& line : lines) {
     all += line + "\n";
   }
   write_file(work / "lines", all);
-  const process::ProcessResult r = run({"zsh", "-f", "-c", std::string(kPtyDriver), "driver",
+  const process::ProcessResult r = run({"zsh", "-f", "-c", std::string(k_pty_driver), "driver",
                                         "zsh -f -i", "source " + (work / "session.zsh").string()},
                                        cwd,
                                        {{"KESTL_TEST_FPATH", function_dir.string()},
@@ -618,11 +619,11 @@ TEST_F(ShellTest, ZshCompletesThePathTypedAndKeepsConflictsApart) {
   // Conflicting arguments are not offered, whichever side declared the conflict.
   cases.push_back({"kestl apply --check --", {"--verbose", "--quiet", "--force", "--help"}});
   cases.push_back({"kestl apply --dry-run --", {"--verbose", "--quiet", "--force", "--help"}});
-  cases.push_back({"kestl list --tree --", kListOptions});
-  cases.push_back({"kestl add --profile=", kFiles});
+  cases.push_back({"kestl list --tree --", k_list_options});
+  cases.push_back({"kestl add --profile=", k_files});
   // Replaces the case without conflicts from the shared table.
   std::erase_if(cases, [](const Case& c) { return c.line == "kestl list --source --"; });
-  cases.push_back({"kestl list --source --", kListOptions});
+  cases.push_back({"kestl list --source --", k_list_options});
 
   const Offers offers =
       complete_with_zsh(dir_.path() / "functions", lines(cases), dir_.path(), cwd_);
@@ -637,13 +638,13 @@ TEST_F(ShellTest, ZshShowsHelpTextsLiterally) {
   }
   write_script(tricky_tree(), "zsh", "functions/_kestl");
   const Offers offers =
-      complete_with_zsh(dir_.path() / "functions", lines(kTrickyCases), dir_.path(), cwd_);
-  expect_offers(offers, kTrickyCases);
-  EXPECT_EQ(after_dashes(description_of(offers, "kestl ", "quote")), kTricky);
+      complete_with_zsh(dir_.path() / "functions", lines(k_tricky_cases), dir_.path(), cwd_);
+  expect_offers(offers, k_tricky_cases);
+  EXPECT_EQ(after_dashes(description_of(offers, "kestl ", "quote")), k_tricky);
   EXPECT_EQ(after_dashes(description_of(offers, "kestl quote --", "--weird")),
-            std::string(kTricky) + " flag");
+            std::string(k_tricky) + " flag");
   EXPECT_EQ(after_dashes(description_of(offers, "kestl quote --", "--out")),
-            std::string(kTricky) + " option");
+            std::string(k_tricky) + " option");
   EXPECT_FALSE(pwned());
 }
 
@@ -652,11 +653,11 @@ TEST_F(ShellTest, ZshShowsHelpTextsLiterally) {
 // and calls the registered completer on each line; the editor itself would then keep
 // the candidates that start with the word at the cursor, and so does the check.
 
-constexpr std::string_view kElvishEditStub =
+constexpr std::string_view k_elvish_edit_stub =
     "var edit: = (ns [&completion:=(ns [&arg-completer=[&]]) "
     "&complex-candidate~={|@a &display=''| } &complete-filename~={|@a| }])\n";
 
-constexpr std::string_view kElvishSession = R"(
+constexpr std::string_view k_elvish_session = R"(
 use str
 eval (slurp < $E:KESTL_TEST_SCRIPT)
 for line [(from-lines < $E:KESTL_TEST_LINES)] {
@@ -675,7 +676,7 @@ for line [(from-lines < $E:KESTL_TEST_LINES)] {
 
 Offers complete_with_elvish(const fs::path& script, const std::vector<std::string>& lines,
                             const fs::path& work, const fs::path& cwd) {
-  write_file(work / "session.elv", kElvishSession);
+  write_file(work / "session.elv", k_elvish_session);
   std::string all;
   for (const std::string& line : lines) {
     all += line + "\n";
@@ -685,7 +686,7 @@ Offers complete_with_elvish(const fs::path& script, const std::vector<std::strin
   const fs::path home = work / "elvish-home";
   fs::create_directories(home);
   const process::ProcessResult r =
-      run({"zsh", "-f", "-c", std::string(kPtyDriver), "driver", "elvish -norc",
+      run({"zsh", "-f", "-c", std::string(k_pty_driver), "driver", "elvish -norc",
            // A script that fails to load must not leave elvish waiting at its prompt.
            "try { eval (slurp < " + (work / "session.elv").string() + ") } finally { exit }"},
           cwd,
@@ -705,7 +706,7 @@ Offers complete_with_elvish(const fs::path& script, const std::vector<std::strin
 
 void check_elvish_compiles(const fs::path& script, const fs::path& cwd) {
   const fs::path stubbed = script.string() + ".stubbed";
-  write_file(stubbed, std::string(kElvishEditStub) + read_file(script));
+  write_file(stubbed, std::string(k_elvish_edit_stub) + read_file(script));
   const process::ProcessResult r = run({"elvish", "-compileonly", stubbed.string()}, cwd);
   EXPECT_TRUE(r.ok()) << r.out << r.err;
 }
@@ -731,11 +732,11 @@ TEST_F(ShellTest, ElvishShowsHelpTextsLiterally) {
   }
   const fs::path script = write_script(tricky_tree(), "elvish", "tricky.elv");
   check_elvish_compiles(script, cwd_);
-  const Offers offers = complete_with_elvish(script, lines(kTrickyCases), dir_.path(), cwd_);
-  expect_offers(offers, kTrickyCases);
-  EXPECT_EQ(after_dashes(description_of(offers, "kestl ", "quote")), kTricky);
+  const Offers offers = complete_with_elvish(script, lines(k_tricky_cases), dir_.path(), cwd_);
+  expect_offers(offers, k_tricky_cases);
+  EXPECT_EQ(after_dashes(description_of(offers, "kestl ", "quote")), k_tricky);
   EXPECT_EQ(after_dashes(description_of(offers, "kestl quote --", "--out")),
-            std::string(kTricky) + " option");
+            std::string(k_tricky) + " option");
   EXPECT_FALSE(pwned());
 }
 

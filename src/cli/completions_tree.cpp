@@ -7,11 +7,11 @@ namespace {
 
 // The parser adds these to every node (help), to the root (version) and to every node
 // with sub-commands (the help sub-command); the completions show them too.
-constexpr std::string_view kHelpText = "Print help";
-constexpr std::string_view kVersionText = "Print version";
-constexpr std::string_view kHelpCommandText =
+constexpr std::string_view k_help_text = "Print help";
+constexpr std::string_view k_version_text = "Print version";
+constexpr std::string_view k_help_command_text =
     "Print this message or the help of the given subcommand(s)";
-constexpr std::string_view kHelpTopicName = "COMMAND";
+constexpr std::string_view k_help_topic_name = "COMMAND";
 
 // Descriptions are shown on one line.
 std::string one_line(std::string_view text) {
@@ -73,10 +73,10 @@ Node help_node(const Node& parent) {
   Node help;
   help.path = parent.path;
   help.path.push_back("help");
-  help.options.push_back(help_option("-h", "--help", kHelpText));
+  help.options.push_back(help_option("-h", "--help", k_help_text));
   Positional topic;
-  topic.id = std::string(kHelpTopicName);
-  topic.name = std::string(kHelpTopicName);
+  topic.id = std::string(k_help_topic_name);
+  topic.name = std::string(k_help_topic_name);
   topic.words = parent.subcommands;
   help.positionals.push_back(std::move(topic));
   return help;
@@ -103,15 +103,15 @@ void flatten(const CommandSpec& node_spec, std::vector<std::string> path,
     }
     node.positionals.push_back(std::move(positional));
   }
-  node.options.push_back(help_option("-h", "--help", kHelpText));
+  node.options.push_back(help_option("-h", "--help", k_help_text));
   if (is_root) {
-    node.options.push_back(help_option("-V", "--version", kVersionText));
+    node.options.push_back(help_option("-V", "--version", k_version_text));
   }
   for (const CommandSpec& sub : node_spec.subcommands) {
     node.subcommands.push_back({sub.name, one_line(sub.about)});
   }
   if (node_spec.has_help_subcommand()) {
-    node.subcommands.push_back({"help", std::string(kHelpCommandText)});
+    node.subcommands.push_back({"help", std::string(k_help_command_text)});
   }
   out.push_back(node);
 

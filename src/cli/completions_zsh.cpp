@@ -8,14 +8,14 @@
 namespace kestl::cli::completion {
 namespace {
 
-constexpr std::string_view kHeader = R"(#compdef {{program}}
+constexpr std::string_view k_header = R"(#compdef {{program}}
 
 # zsh completion for {{program}}. Save it as _{{program}} in a directory of $fpath,
 # or load it with: source <({{program}} completions zsh)
 )";
 
 // {{specs}} continues the _arguments line with one quoted spec per line.
-constexpr std::string_view kLeaf = R"(
+constexpr std::string_view k_leaf = R"(
 {{fn}}() {
   _arguments -s -S :{{specs}}
 }
@@ -23,7 +23,7 @@ constexpr std::string_view kLeaf = R"(
 
 // {{dispatch}} holds one `case` arm per sub-command, {{descriptions}} one quoted
 // "name:description" line each.
-constexpr std::string_view kBranch = R"(
+constexpr std::string_view k_branch = R"(
 {{fn}}() {
   local curcontext="$curcontext" state state_descr line ret=1
   local -A opt_args
@@ -47,7 +47,7 @@ constexpr std::string_view kBranch = R"(
 }
 )";
 
-constexpr std::string_view kFooter = R"(
+constexpr std::string_view k_footer = R"(
 if [[ $funcstack[1] == {{fn}} ]]; then
   {{fn}} "$@"
 else
@@ -161,7 +161,7 @@ std::string node_function(const Node& node) {
     specs += " \\\n    " + sh_quote(spec);
   }
   if (node.subcommands.empty()) {
-    return fill(kLeaf, {{"fn", fn}, {"specs", specs}});
+    return fill(k_leaf, {{"fn", fn}, {"specs", specs}});
   }
   std::string dispatch;
   std::string descriptions;
@@ -172,24 +172,24 @@ std::string node_function(const Node& node) {
     descriptions += "\n    " + sh_quote(backslash_escape(sub.text, "\\:") + ":" +
                                         backslash_escape(sub.help, "\\"));
   }
-  return fill(kBranch, {{"fn", fn},
-                        {"specs", specs},
-                        {"context", join(node.path, "-")},
-                        {"dispatch", dispatch},
-                        {"descriptions", descriptions},
-                        {"title", sh_quote(join(node.path, " ") + " command")}});
+  return fill(k_branch, {{"fn", fn},
+                         {"specs", specs},
+                         {"context", join(node.path, "-")},
+                         {"dispatch", dispatch},
+                         {"descriptions", descriptions},
+                         {"title", sh_quote(join(node.path, " ") + " command")}});
 }
 
 }  // namespace
 
 std::string zsh_script(const std::vector<Node>& nodes) {
   const std::string& program = nodes.front().path.front();
-  std::string out = fill(kHeader, {{"program", program}});
+  std::string out = fill(k_header, {{"program", program}});
   for (const Node& node : nodes) {
     out += node_function(node);
   }
-  return out + fill(kFooter, {{"fn", function_name(nodes.front().path)},
-                              {"quoted_program", sh_quote(program)}});
+  return out + fill(k_footer, {{"fn", function_name(nodes.front().path)},
+                               {"quoted_program", sh_quote(program)}});
 }
 
 }  // namespace kestl::cli::completion

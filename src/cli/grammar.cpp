@@ -29,7 +29,7 @@ std::vector<std::string> ParsedCommand::all(const std::string& id) const {
 
 namespace {
 
-constexpr int kUsageStatus = 2;
+constexpr int k_usage_status = 2;
 
 // One CLI11 node and the grammar node it was built from.
 struct Node {
@@ -100,7 +100,7 @@ class Parser {
       }
       if (needs_subcommand) {
         std::cerr << help_of(node);
-        return kUsageStatus;
+        return k_usage_status;
       }
       return usage_error(node, e.what());
     } catch (const CLI::ParseError& e) {
@@ -150,7 +150,7 @@ class Parser {
   }
 
   void add_help_subcommand(CLI::App& app, const std::string& path) {
-    CLI::App* help = app.add_subcommand("help", kHelpCommandAbout);
+    CLI::App* help = app.add_subcommand("help", k_help_command_about);
     help->set_help_flag("-h,--help", "Print help");
     Node& help_node = nodes_[help];
     help_node.path = path + " help";
@@ -204,7 +204,7 @@ class Parser {
   std::string help_of(const CLI::App* app) const {
     const Node& node = node_of(app);
     if (node.node_spec == nullptr) {  // help of the `help` sub-command itself
-      return std::string(kHelpCommandAbout) + "\n\nUsage: " + node.path +
+      return std::string(k_help_command_about) + "\n\nUsage: " + node.path +
              " [COMMAND]...\n\nArguments:\n  [COMMAND]...  Print help for the subcommand(s)\n\n"
              "Options:\n  -h, --help  Print help\n";
     }
@@ -218,7 +218,7 @@ class Parser {
       std::cerr << render_usage(*node.node_spec, node.path) << "\n\n";
     }
     std::cerr << "For more information, try '--help'.\n";
-    return kUsageStatus;
+    return k_usage_status;
   }
 
   int show_help_topic(const CLI::App* parent, const std::vector<std::string>& topic) const {

@@ -73,7 +73,7 @@ std::string render_help(const CommandSpec& node, const std::string& command_path
     commands.emplace_back(sub.name, sub.about);
   }
   if (node.has_help_subcommand()) {
-    commands.emplace_back("help", kHelpCommandAbout);
+    commands.emplace_back("help", k_help_command_about);
   }
   out += render_section("Commands", commands);
 

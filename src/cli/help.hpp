@@ -7,7 +7,7 @@
 namespace kestl::cli {
 
 // The about text of the `help` sub-command every parent node has.
-inline constexpr const char* kHelpCommandAbout =
+inline constexpr const char* k_help_command_about =
     "Print this message or the help of the given subcommand(s)";
 
 // The usage line of `node`, e.g. "Usage: kestl profile add [OPTIONS] --to <TO> <FROM>".

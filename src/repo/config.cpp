@@ -18,7 +18,7 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
-constexpr const char* kParseContext = "Failed to parse config.toml";
+constexpr const char* k_parse_context = "Failed to parse config.toml";
 
 // A TOML basic string. Control characters are escaped so the value survives a round trip.
 std::string toml_quote(std::string_view value) {
@@ -282,11 +282,11 @@ Result<Config> parse_config(std::string_view text) {
   try {
     root = toml::parse(text);
   } catch (const toml::parse_error& e) {
-    return Error(std::string(e.description()) + position(e.source())).wrap(kParseContext);
+    return Error(std::string(e.description()) + position(e.source())).wrap(k_parse_context);
   }
   Config config;
   if (auto read = read_document(root, config); !read) {
-    return std::move(read).error().wrap(kParseContext);
+    return std::move(read).error().wrap(k_parse_context);
   }
   return config;
 }

@@ -18,7 +18,7 @@ using test::ScopedEnv;
 using test::TempDir;
 using test::write_file;
 
-const std::string kDefaultText =
+const std::string k_default_text =
     "[core]\nrepo = \"~/.dotfiles\"\nsearch_threshold = 15\ncolor = true\n\n"
     "[git]\navailable = true\nauto_commit = true\n\n"
     "[crypto]\nmode = \"symmetric\"\n";
@@ -118,7 +118,7 @@ TEST(ParseConfig, RejectedDocumentsGiveOneCauseWithThePosition) {
 }
 
 TEST(RenderConfig, WritesTheFixedLayoutWithOptionalKeysOnlyWhenSet) {
-  EXPECT_EQ(render_config(Config{}), kDefaultText);
+  EXPECT_EQ(render_config(Config{}), k_default_text);
 
   Config full;
   full.core = {"~/dots", 3, false, "nautilus"};
@@ -163,7 +163,7 @@ TEST(RenderConfig, RoundTripsTrickyStrings) {
 TEST(ParseConfig, UnknownKeysAreDroppedByTheNextRender) {
   const auto parsed = parse_config("[core]\ntheme = \"dark\"\n[extra]\nx = 1\n");
   ASSERT_TRUE(parsed);
-  EXPECT_EQ(render_config(*parsed), kDefaultText);
+  EXPECT_EQ(render_config(*parsed), k_default_text);
 }
 
 // The file location and load/save, with HOME and XDG_CONFIG_HOME pointing into a temporary tree.
@@ -244,7 +244,7 @@ TEST_F(ConfigFile, UnreadableContentIsAReadError) {
 
 TEST_F(ConfigFile, SaveWritesExactBytesThroughNewParentsAndLeavesNoTempFiles) {
   ASSERT_TRUE(save_config(Config{}));
-  EXPECT_EQ(fs::read_file(path).value(), kDefaultText);
+  EXPECT_EQ(fs::read_file(path).value(), k_default_text);
 
   // A second save replaces the file whole, dropping keys it does not know.
   write_file(path, "# mine\n[core]\ntheme = \"dark\"\n");
@@ -271,7 +271,7 @@ TEST_F(ConfigFile, SaveWritesThroughALinkedConfigFile) {
 
   ASSERT_TRUE(save_config(Config{}));
   EXPECT_EQ(fs::kind_of(path).value(), fs::FileKind::symlink);
-  EXPECT_EQ(fs::read_file(stored).value(), kDefaultText);
+  EXPECT_EQ(fs::read_file(stored).value(), k_default_text);
 }
 
 TEST_F(ConfigFile, SaveErrorsCarryNoContext) {
