@@ -2,11 +2,12 @@
 PREFIX ?= /usr/local
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+LINT_BUILD ?= build-lint
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 BUILD_PACKAGES := cmake ninja-build g++ git libcli11-dev libtomlplusplus-dev \
                   nlohmann-json3-dev libexpected-dev libgtest-dev libgmock-dev
-TEST_PACKAGES := bash zsh fish elvish tmux less clang-format libglib2.0-bin gvfs dbus
+TEST_PACKAGES := bash zsh fish elvish tmux less clang-format clang-tidy libglib2.0-bin gvfs dbus
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 .PHONY: all deps test-deps build test asan demo install format format-check lint clean
@@ -70,8 +71,12 @@ format: test-deps
 format-check: test-deps
 	@clang-format --dry-run --Werror $(SOURCES)
 
+# clang-tidy reads the compile commands of a build directory of its own, configured
+# without precompiled headers: clang cannot read the ones GCC writes.
 lint: format-check
+	@cmake -S . -B $(LINT_BUILD) -G Ninja -DKESTL_TESTS=ON -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON >/dev/null
+	@JOBS=$(JOBS) tools/tidy.sh $(LINT_BUILD)
 	@tools/check_layers.sh
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) compile_commands.json
+	rm -rf $(BUILD) $(ASAN_BUILD) $(LINT_BUILD) compile_commands.json

@@ -249,7 +249,7 @@ class ShellTest : public ::testing::Test {
   fs::path write_script(const CommandSpec& root, std::string_view shell, const fs::path& name) {
     const std::optional<std::string> script = completion_script(root, shell);
     EXPECT_TRUE(script.has_value());
-    const fs::path path = dir_.path() / name;
+    fs::path path = dir_.path() / name;
     write_file(path, script.value_or(""));
     return path;
   }
@@ -594,7 +594,7 @@ Offers complete_with_zsh(const fs::path& function_dir, const std::vector<std::st
   for (const std::string_view sign : {"_arguments:", "_describe:", "command not found", "_kestl"}) {
     EXPECT_EQ(r.out.find(sign), std::string::npos) << "terminal:\n" << r.out;
   }
-  const Offers offers = parse_records(read_file(work / "zsh.out"));
+  Offers offers = parse_records(read_file(work / "zsh.out"));
   EXPECT_EQ(offers.size(), std::set<std::string>(lines.begin(), lines.end()).size())
       << "terminal:\n"
       << r.out;
@@ -697,7 +697,7 @@ Offers complete_with_elvish(const fs::path& script, const std::vector<std::strin
            {"KESTL_TEST_OUT", (work / "elvish.out").string()},
            {"KESTL_TEST_LINES", (work / "lines").string()}});
   EXPECT_TRUE(r.ok()) << r.describe() << "\n" << r.out << r.err;
-  const Offers offers = parse_records(read_file(work / "elvish.out"));
+  Offers offers = parse_records(read_file(work / "elvish.out"));
   EXPECT_EQ(offers.size(), std::set<std::string>(lines.begin(), lines.end()).size())
       << "terminal:\n"
       << r.out;

@@ -43,27 +43,29 @@ class GitTest : public ::testing::Test {
     }
   }
 
+ public:
   ~GitTest() override {
     while (!scoped_.empty()) {
       scoped_.pop_back();  // newest first, so a variable set twice gets its first value back
     }
   }
 
+ protected:
   // Sets (or, given nothing, unsets) a variable until the test ends.
-  void set_env(const char* name, std::optional<std::string> value) {
-    scoped_.push_back(std::make_unique<ScopedEnv>(name, std::move(value)));
+  void set_env(const char* name, const std::optional<std::string>& value) {
+    scoped_.push_back(std::make_unique<ScopedEnv>(name, value));
   }
 
   // A new directory `name` in the scratch area (not yet a git repository).
   std::filesystem::path make_dir(const std::string& name) const {
-    const auto path = dir_.path() / "work" / name;
+    auto path = dir_.path() / "work" / name;
     std::filesystem::create_directories(path);
     return path;
   }
 
   // A directory `name` turned into a git repository with one commit.
   std::filesystem::path make_repo(const std::string& name) const {
-    const auto path = make_dir(name);
+    auto path = make_dir(name);
     git(path, {"init", "-q"});
     write_file(path / "first.txt", "one\n");
     git(path, {"add", "-A"});
@@ -75,7 +77,7 @@ class GitTest : public ::testing::Test {
 
   // A directory holding `name`, a shell script with `body`, for use as PATH.
   std::filesystem::path fake_program(const std::string& name, const std::string& body) const {
-    const auto bin = dir_.path() / "bin";
+    auto bin = dir_.path() / "bin";
     write_file(bin / name, "#!/bin/sh\n" + body);
     ::chmod((bin / name).c_str(), 0755);
     return bin;

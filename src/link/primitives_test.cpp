@@ -24,7 +24,6 @@ using test::names_below;
 using test::Sandbox;
 using test::ScopedEnv;
 using test::ScopedMount;
-using test::tree_of;
 
 TEST(LinkChecks, StateAndComparisonsFollowWhatOccupiesTheHomePath) {
   Sandbox box;

@@ -209,7 +209,7 @@ std::vector<std::string> files(int count) {
   return rels;
 }
 
-RunResult drive(Sandbox& box, std::vector<std::string> args, RunOptions options = {}) {
+RunResult drive(Sandbox& box, std::vector<std::string> args, const RunOptions& options = {}) {
   args.insert(args.begin(), KESTL_PICK_DRIVER);
   return box.run(args, options);
 }

@@ -8,7 +8,7 @@
 namespace kestl::repo {
 namespace {
 
-constexpr auto npos = std::string_view::npos;
+constexpr auto k_npos = std::string_view::npos;
 
 // Outcomes of one glob match. Both aborts are failures that no later start in the text can
 // turn into a match, so the callers stop trying further positions.
@@ -110,7 +110,7 @@ std::optional<ClassMatch> match_class(std::string_view pat, std::size_t open, un
     } else if (p_ch == '[' && at(pat, p + 1) == ':') {
       const std::size_t name = p + 2;
       const std::size_t close = pat.find(']', name);
-      if (close == npos) {
+      if (close == k_npos) {
         return std::nullopt;
       }
       if (close == name || pat[close - 1] != ':') {
@@ -189,12 +189,12 @@ Wild wildmatch(std::string_view pat, std::size_t p, std::string_view text, std::
       }
     }
     if (p == pat.size()) {
-      return match_slash || text.find('/', t) == npos ? Wild::match : Wild::no_match;
+      return match_slash || text.find('/', t) == k_npos ? Wild::match : Wild::no_match;
     }
     if (!match_slash && pat[p] == '/') {
       // A single "*" before "/" takes the rest of this component.
       const std::size_t slash = text.find('/', t);
-      if (slash == npos) {
+      if (slash == k_npos) {
         return Wild::no_match;
       }
       t = slash;
@@ -302,7 +302,7 @@ GitignoreMatcher GitignoreMatcher::from_text(std::string_view text) {
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);
-    text.remove_prefix(end == npos ? text.size() : end + 1);
+    text.remove_prefix(end == k_npos ? text.size() : end + 1);
     if (line.ends_with('\r')) {
       line.remove_suffix(1);
     }
@@ -328,7 +328,7 @@ bool GitignoreMatcher::add_line(std::string_view line) {
     pattern.dir_only = true;
     line.remove_suffix(1);
   }
-  pattern.basename = line.find('/') == npos;
+  pattern.basename = line.find('/') == k_npos;
   if (!pattern.basename && line.starts_with('/')) {
     line.remove_prefix(1);
   }
@@ -367,7 +367,7 @@ bool GitignoreMatcher::matches(const Pattern& pattern, std::string_view path,
 
 IgnoreMatch GitignoreMatcher::match(std::string_view path, bool is_dir) const {
   const std::size_t slash = path.rfind('/');
-  const std::string_view name = slash == npos ? path : path.substr(slash + 1);
+  const std::string_view name = slash == k_npos ? path : path.substr(slash + 1);
   for (auto it = patterns_.rbegin(); it != patterns_.rend(); ++it) {
     if ((!it->dir_only || is_dir) && matches(*it, path, name)) {
       return {it->negated ? Verdict::included : Verdict::ignored, it->line};
@@ -383,7 +383,7 @@ bool GitignoreMatcher::is_ignored(std::string_view path, bool is_dir) const {
       return verdict == Verdict::ignored;
     }
     const std::size_t slash = path.rfind('/');
-    if (slash == npos) {
+    if (slash == k_npos) {
       return false;
     }
     path = path.substr(0, slash);

@@ -219,8 +219,8 @@ TEST_F(ProfileStore, SaveFailures) {
 }
 
 TEST(ProfileNames, ValidationAndReservedNames) {
-  const std::string invalid = "invalid";
-  const std::string reserved = "reserved";
+  const char* const invalid = "invalid";
+  const char* const reserved = "reserved";
   struct Case {
     std::string name;
     std::string validate;   // "" when valid, else which message

@@ -232,7 +232,7 @@ HomeText home_text_of(const stdfs::path& root, std::string_view target) {
 }  // namespace
 
 std::optional<stdfs::path> current_dir_in_home(const stdfs::path& home) {
-  const auto cwd = env::current_dir();
+  auto cwd = env::current_dir();
   if (!cwd) {
     return std::nullopt;
   }
@@ -297,7 +297,7 @@ Result<std::vector<stdfs::path>> home_candidates(const stdfs::path& home, std::s
 }
 
 stdfs::path split_repository_path(const stdfs::path& root, const stdfs::path& path) {
-  const stdfs::path rest = home_relative(path, root).value_or(normalize_path(path));
+  stdfs::path rest = home_relative(path, root).value_or(normalize_path(path));
   if (auto split = split_storage(rest)) {
     return std::move(split->rel);
   }

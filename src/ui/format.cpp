@@ -7,7 +7,7 @@ namespace kestl::ui {
 
 std::string format_size(std::uint64_t bytes) {
   constexpr std::uint64_t k_kib = 1024;
-  constexpr std::uint64_t k_mib = 1024 * 1024;
+  constexpr std::uint64_t k_mib = k_kib * k_kib;
   if (bytes < k_kib) {
     return std::to_string(bytes) + " B";
   }

@@ -14,7 +14,7 @@ namespace {
 // The path as a program argument. A relative path that starts with '-' would be read as an
 // option, and not every editor or launcher accepts "--", so it gets a leading "./" instead.
 std::string path_argument(const std::filesystem::path& path) {
-  const std::string text = path.string();
+  std::string text = path.string();
   if (!text.empty() && text.front() == '-') {
     return "./" + text;
   }

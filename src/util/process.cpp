@@ -8,10 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string_view>
+#include <thread>
 
 #include "util/fd.hpp"
 #include "util/sigpipe_block.hpp"
@@ -89,12 +92,15 @@ class SpawnSetup {
   posix_spawn_file_actions_t actions_{};
 };
 
-// The parent's environment with `extra` set on top, as "NAME=value" strings.
-// Our own environ is left alone: another thread may be reading it.
+using Clock = std::chrono::steady_clock;
+using Deadline = std::optional<Clock::time_point>;
+
+// The parent's environment (none with `clear`) with `extra` set on top, as "NAME=value"
+// strings. Our own environ is left alone: another thread may be reading it.
 std::vector<std::string> child_environment(
-    const std::vector<std::pair<std::string, std::string>>& extra) {
+    const std::vector<std::pair<std::string, std::string>>& extra, bool clear) {
   std::vector<std::string> entries;
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+  for (char** entry = clear ? nullptr : environ; entry != nullptr && *entry != nullptr; ++entry) {
     const std::string_view text(*entry);
     const std::string_view name = text.substr(0, text.find('='));
     bool replaced = false;
@@ -137,7 +143,7 @@ Result<pid_t> spawn(const Invocation& call, SpawnSetup& setup) {
     }
   }
   std::vector<std::string> args = call.argv;
-  std::vector<std::string> environment = child_environment(call.env);
+  std::vector<std::string> environment = child_environment(call.env, call.clear_env);
   const std::vector<char*> argv = pointers_to(args);
   const std::vector<char*> envp = pointers_to(environment);
   pid_t pid = -1;
@@ -150,11 +156,21 @@ Result<pid_t> spawn(const Invocation& call, SpawnSetup& setup) {
   return pid;
 }
 
+// Milliseconds for poll() until `deadline`: -1 (no limit) without one, 0 once past it.
+int poll_wait(const Deadline& deadline) {
+  if (!deadline) {
+    return -1;
+  }
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
+  return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+}
+
 // Feeds `input` to the child's standard input and reads its two output pipes until
-// both reach end of file. Everything goes through one poll() loop, so a child that
-// fills one pipe while we wait on another never deadlocks against us.
+// both reach end of file or the deadline passes (then result.timed_out is set).
+// Everything goes through one poll() loop, so a child that fills one pipe while we
+// wait on another never deadlocks against us.
 Result<void> exchange(Fd& input_fd, std::string_view input, Fd& out_fd, Fd& err_fd,
-                      ProcessResult& result) {
+                      const Deadline& deadline, ProcessResult& result) {
   if (input_fd.valid() && input.empty()) {
     input_fd.reset();
   }
@@ -178,11 +194,16 @@ Result<void> exchange(Fd& input_fd, std::string_view input, Fd& out_fd, Fd& err_
     watch(input_fd, POLLOUT);
     watch(out_fd, POLLIN);
     watch(err_fd, POLLIN);
-    if (::poll(fds.data(), count, -1) < 0) {
+    const int ready = ::poll(fds.data(), count, poll_wait(deadline));
+    if (ready < 0) {
       if (errno == EINTR) {
         continue;
       }
       return Error::from_errno(errno);
+    }
+    if (ready == 0 && deadline && Clock::now() >= *deadline) {
+      result.timed_out = true;
+      return {};
     }
     for (nfds_t i = 0; i < count; ++i) {
       if (fds[i].revents == 0) {
@@ -218,14 +239,28 @@ Result<void> exchange(Fd& input_fd, std::string_view input, Fd& out_fd, Fd& err_
   return {};
 }
 
-Result<int> wait_for(pid_t pid) {
+// Waits for the child to end. With a deadline, a child still running when it passes
+// (or already past it) is killed with its whole process group first.
+Result<int> wait_for(pid_t pid, const Deadline& deadline, ProcessResult& result) {
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) {
+  for (;;) {
+    if (result.timed_out) {
+      ::kill(-pid, SIGKILL);
+    }
+    const bool may_block = !deadline || result.timed_out;
+    const pid_t done = ::waitpid(pid, &status, may_block ? 0 : WNOHANG);
+    if (done == pid) {
+      return status;
+    }
+    if (done < 0 && errno != EINTR) {
       return Error::from_errno(errno);
     }
+    if (done == 0) {
+      // Output has ended but the child has not: look again shortly, up to the deadline.
+      result.timed_out = Clock::now() >= *deadline;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
   }
-  return status;
 }
 
 }  // namespace
@@ -253,7 +288,7 @@ Result<ProcessResult> run(const Invocation& call) {
   Pipe out;
   Pipe err;
   // The first failing posix_spawn set-up call's error code; later ones are skipped.
-  int rc = setup.set_signals(0);
+  int rc = setup.set_signals(call.timeout ? POSIX_SPAWN_SETSID : 0);
 
   auto attach = [&](Stdio how, int target, Pipe& pipe, bool child_reads) -> Result<void> {
     switch (how) {
@@ -288,12 +323,15 @@ Result<ProcessResult> run(const Invocation& call) {
   err.write.reset();
 
   ProcessResult result;
-  const Result<void> exchanged = exchange(input.write, call.stdin_text, out.read, err.read, result);
+  const Deadline deadline =
+      call.timeout ? Deadline(Clock::now() + *call.timeout) : Deadline(std::nullopt);
+  const Result<void> exchanged =
+      exchange(input.write, call.stdin_text, out.read, err.read, deadline, result);
   // Close everything before waiting, so a child blocked on one of our pipes ends.
   input.write.reset();
   out.read.reset();
   err.read.reset();
-  KESTL_TRY_ASSIGN(const int status, wait_for(pid));
+  KESTL_TRY_ASSIGN(const int status, wait_for(pid, deadline, result));
   KESTL_TRY(exchanged);
   if (WIFEXITED(status)) {
     result.exit_code = WEXITSTATUS(status);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -28,6 +29,11 @@ struct Invocation {
   Stdio errors = Stdio::capture;
   std::string stdin_text{};                                // written when input is capture
   std::vector<std::pair<std::string, std::string>> env{};  // set on top of the parent's
+  bool clear_env = false;  // the environment is `env` alone, nothing of the parent's
+  // Set: the child starts in a session of its own (no controlling terminal, so it
+  // cannot read ours), and when it is still running after this long, it is killed
+  // together with every process it started in its session's group.
+  std::optional<std::chrono::milliseconds> timeout{};
 };
 
 // How a child ended: exactly one of exit_code and signal is set.
@@ -38,6 +44,7 @@ struct ProcessResult {
   std::string out{};          // captured standard output
   std::string err{};          // captured standard error
   bool input_broken = false;  // the child closed standard input before taking all of stdin_text
+  bool timed_out = false;     // killed when Invocation::timeout ran out
   bool ok() const { return exit_code == 0; }
   // "exit status: N" or "signal: N (SIGNAME)" with " (core dumped)" when it applies.
   std::string describe() const;

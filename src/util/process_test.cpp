@@ -198,6 +198,41 @@ TEST(ProcessRun, WorkingDirectoryAndEnvironmentReachTheChild) {
   ::unsetenv("KESTL_TEST_REPLACED");
 }
 
+TEST(ProcessRun, ClearedEnvironmentHoldsOnlyWhatTheCallGives) {
+  const ProcessResult env =
+      test::run_or_fail({.argv = {"/usr/bin/env"}, .env = {{"ONLY", "this"}}, .clear_env = true});
+  EXPECT_EQ(env.out, "ONLY=this\n");
+}
+
+TEST(ProcessRun, TimeoutKillsTheChildAndWhatItStartedAndKeepsTheOutputSoFar) {
+  test::Sandbox box;
+  struct Case {
+    const char* name;
+    std::string script;
+    std::string out;
+  };
+  const Case cases[] = {
+      // A grandchild holding the output pipe open must not keep us waiting.
+      {"output held open", "echo started; sleep 30 & wait", "started\n"},
+      // Output closed, process still running: the wait itself is bounded.
+      {"output closed", "echo started; exec >&- 2>&-; sleep 30", "started\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProcessResult r = test::run_or_fail(
+        {.argv = {"sh", "-c", c.script}, .timeout = std::chrono::milliseconds(300)});
+    EXPECT_TRUE(r.timed_out);
+    EXPECT_EQ(r.signal, SIGKILL);
+    EXPECT_EQ(r.out, c.out);
+  }
+  // A child that ends in time is not marked, and runs without a controlling terminal.
+  const ProcessResult quick = test::run_or_fail(
+      {.argv = {"sh", "-c", "(true </dev/tty) 2>/dev/null && echo ctty; echo done"},
+       .timeout = std::chrono::seconds(20)});
+  EXPECT_FALSE(quick.timed_out);
+  EXPECT_EQ(quick.out, "done\n");
+}
+
 TEST(ProcessSpawnDetached, ChildRunsInItsOwnSessionOnNullStreamsAndIsNotWaitedFor) {
   test::Sandbox box;
   // The child reports only after "go" exists, which we create after spawn_detached

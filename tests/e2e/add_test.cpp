@@ -451,7 +451,7 @@ TEST_F(AddCommand, FullStorageOnAnotherFileSystemLeavesTheFileInHome) {
   if (!storage.tmpfs("size=16k")) {
     GTEST_SKIP() << "mounting is not permitted here";
   }
-  const std::string big(256 * 1024, 'x');
+  const std::string big(std::size_t{256} * 1024, 'x');
   home_.write(".bashrc", "bash");
   home_.write(".big", big);
   const RunResult r = home_.kestl({"add", ".bashrc", ".big"});

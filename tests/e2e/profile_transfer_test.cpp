@@ -37,7 +37,7 @@ std::set<std::string> files_in(Sandbox& home, const std::string& dir) {
 // `kestl profile <verb> <from> -f <files>... --to <to>`; no -f when `files` is empty.
 RunResult transfer(Sandbox& home, const std::string& verb, const std::string& from,
                    const std::vector<std::string>& files, const std::string& to,
-                   RunOptions options = {}) {
+                   const RunOptions& options = {}) {
   std::vector<std::string> args{"profile", verb, from};
   for (const std::string& file : files) {
     args.insert(args.end(), {"-f", with_paths(file, home)});

@@ -18,12 +18,12 @@
 #include <cstring>
 #include <fstream>
 #include <optional>
-#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "support/pty.hpp"
 #include "util/fd.hpp"
+#include "util/process.hpp"
 #include "util/sigpipe_block.hpp"
 
 #ifndef KESTL_BINARY
@@ -38,26 +38,6 @@ using Clock = std::chrono::steady_clock;
 
 // Keys typed on a terminal wait this long for the child's first output.
 constexpr auto k_typing_grace = std::chrono::seconds(1);
-
-struct Pipe {
-  Fd read;
-  Fd write;
-};
-
-Pipe make_pipe() {
-  std::array<int, 2> fds{-1, -1};
-  if (::pipe2(fds.data(), O_CLOEXEC) != 0) {
-    ADD_FAILURE() << "pipe2: " << std::strerror(errno);
-  }
-  return Pipe{Fd(fds[0]), Fd(fds[1])};
-}
-
-void set_nonblocking(int fd) {
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) {
-    ADD_FAILURE() << "fcntl: " << std::strerror(errno);
-  }
-}
 
 std::string join(const std::vector<std::string>& argv) {
   std::string text;
@@ -87,17 +67,22 @@ std::optional<std::string> resolve(const std::string& program, const std::string
   return std::nullopt;
 }
 
+// How a run ended, and whether it was cut off at the timeout.
+struct Outcome {
+  RunResult result;
+  bool timed_out = false;
+};
+
 // Sent by a child that failed before exec.
 struct StartFailure {
   int step;  // 0: chdir, 1: exec
   int errnum;
 };
 
-// Everything the forked child does before exec. Only async-signal-safe calls: the
-// test binary may have other threads, whose locks the child inherits held.
-[[noreturn]] void start_child(const char* program, char* const* argv, char* const* envp,
-                              const char* cwd, int in, int out, int err, bool controlling_tty,
-                              int report) {
+// Everything the forked child does before exec on its terminal. Only async-signal-safe
+// calls: the test binary may have other threads, whose locks the child inherits held.
+[[noreturn]] void start_on_terminal(const char* program, char* const* argv, char* const* envp,
+                                    const char* cwd, int terminal, int report) {
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -108,15 +93,12 @@ struct StartFailure {
   for (int signal = 1; signal < NSIG; ++signal) {
     ::sigaction(signal, &default_action, nullptr);
   }
-  // A session of its own: without a terminal it has no controlling terminal at all,
-  // and with one the terminal becomes its controlling terminal.
+  // A session of its own, whose controlling terminal the pty becomes.
   ::setsid();
-  if (controlling_tty) {
-    ::ioctl(in, TIOCSCTTY, 0);
-  }
-  ::dup2(in, STDIN_FILENO);
-  ::dup2(out, STDOUT_FILENO);
-  ::dup2(err, STDERR_FILENO);
+  ::ioctl(terminal, TIOCSCTTY, 0);
+  ::dup2(terminal, STDIN_FILENO);
+  ::dup2(terminal, STDOUT_FILENO);
+  ::dup2(terminal, STDERR_FILENO);
   StartFailure failure{0, 0};
   if (::chdir(cwd) == 0) {
     ::execve(program, argv, envp);
@@ -136,26 +118,62 @@ std::vector<char*> pointers_to(std::vector<std::string>& strings) {
   return pointers;
 }
 
-// Runs `argv` to its end: with pipes, or on a fresh pty when `options.tty`.
-// Fork and exec rather than posix_spawn because the pty case needs steps posix_spawn
-// cannot express in order: setsid, then TIOCSCTTY on the slave, then the dup2s.
-RunResult run_child(std::vector<std::string> argv, const std::map<std::string, std::string>& env,
-                    const stdfs::path& cwd, const RunOptions& options) {
-  RunResult result;
-  if (argv.empty()) {
-    ADD_FAILURE() << "no program to run";
-    result.status = 127;
-    return result;
+// Types `keys` on the terminal once the child has written something (its prompt) or
+// after a second of silence, and collects everything shown until nobody holds the
+// terminal any more or the deadline passes (then returns false).
+bool converse(int terminal, std::string_view keys, Clock::time_point deadline, std::string& shown) {
+  const auto typing_from = Clock::now() + k_typing_grace;
+  std::array<char, 65536> buffer{};
+  for (;;) {
+    const auto now = Clock::now();
+    if (now >= deadline) {
+      return false;
+    }
+    const bool typing_due = !keys.empty() && (!shown.empty() || now >= typing_from);
+    auto wait = deadline - now;
+    if (!keys.empty() && !typing_due) {
+      wait = std::min(wait, typing_from - now);
+    }
+    pollfd fd{terminal, static_cast<short>(POLLIN | (typing_due ? POLLOUT : 0)), 0};
+    const auto wait_ms = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
+    if (::poll(&fd, 1, static_cast<int>(wait_ms)) < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      ADD_FAILURE() << "poll: " << std::strerror(errno);
+      return true;
+    }
+    if ((fd.revents & POLLOUT) != 0) {
+      const ssize_t n = ::write(terminal, keys.data(), keys.size());
+      if (n >= 0) {
+        keys.remove_prefix(static_cast<std::size_t>(n));
+      } else if (errno != EAGAIN && errno != EINTR) {
+        keys = {};  // the child stopped reading
+      }
+    }
+    if ((fd.revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+      const ssize_t n = ::read(terminal, buffer.data(), buffer.size());
+      if (n > 0) {
+        shown.append(buffer.data(), static_cast<std::size_t>(n));
+      } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+        return true;  // EIO: every process on the terminal has let go of it
+      }
+    }
   }
-  const auto path_entry = env.find("PATH");
-  const char* our_path = std::getenv("PATH");
-  const std::string search_path =
-      path_entry != env.end() ? path_entry->second : (our_path != nullptr ? our_path : "");
-  const std::optional<std::string> program = resolve(argv.front(), search_path);
-  if (!program) {
-    result.status = 127;
-    result.err = "sandbox: cannot run " + argv.front() + ": not found on PATH\n";
-    return result;
+}
+
+// Runs `argv` as the session leader of a fresh pty. Fork and exec rather than
+// posix_spawn because it needs steps posix_spawn cannot express in order: setsid, then
+// TIOCSCTTY on the slave, then the dup2s.
+Outcome run_on_terminal(const std::string& program, std::vector<std::string> argv,
+                        const std::map<std::string, std::string>& env, const std::string& cwd,
+                        const RunOptions& options) {
+  Outcome outcome{.result = {.status = 127}};
+  RunResult& result = outcome.result;
+  Pty pty = Pty::open(24, 80);
+  if (pty.master() < 0) {
+    ADD_FAILURE() << "cannot open a pseudo-terminal: " << pty.error();
+    return outcome;
   }
   std::vector<std::string> environment;
   for (const auto& [name, value] : env) {
@@ -163,186 +181,109 @@ RunResult run_child(std::vector<std::string> argv, const std::map<std::string, s
   }
   const std::vector<char*> child_argv = pointers_to(argv);
   const std::vector<char*> child_envp = pointers_to(environment);
-  const std::string child_cwd = cwd.string();
-
-  std::optional<Pty> pty;
-  Pipe in;
-  Pipe out;
-  Pipe err;
-  if (options.tty) {
-    pty.emplace(Pty::open(24, 80));
-    if (pty->master() < 0) {
-      ADD_FAILURE() << "cannot open a pseudo-terminal: " << pty->error();
-      result.status = 127;
-      return result;
-    }
-  } else {
-    in = make_pipe();
-    out = make_pipe();
-    err = make_pipe();
+  std::array<int, 2> report_fds{-1, -1};
+  if (::pipe2(report_fds.data(), O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "pipe2: " << std::strerror(errno);
+    return outcome;
   }
-  Pipe report = make_pipe();
+  Fd report(report_fds[0]);
+  Fd report_write(report_fds[1]);
 
   const pid_t pid = ::fork();
   if (pid < 0) {
     ADD_FAILURE() << "fork: " << std::strerror(errno);
-    result.status = 127;
-    return result;
+    return outcome;
   }
   if (pid == 0) {
-    if (pty) {
-      start_child(program->c_str(), child_argv.data(), child_envp.data(), child_cwd.c_str(),
-                  pty->slave(), pty->slave(), pty->slave(), true, report.write.get());
-    }
-    start_child(program->c_str(), child_argv.data(), child_envp.data(), child_cwd.c_str(),
-                in.read.get(), out.write.get(), err.write.get(), false, report.write.get());
+    start_on_terminal(program.c_str(), child_argv.data(), child_envp.data(), cwd.c_str(),
+                      pty.slave(), report_write.get());
   }
-
-  in.read.reset();
-  out.write.reset();
-  err.write.reset();
-  report.write.reset();
+  report_write.reset();
   // The report pipe closes on a successful exec; anything on it is a failure to start.
   StartFailure failure{};
   ssize_t got = 0;
   do {
-    got = ::read(report.read.get(), &failure, sizeof failure);
+    got = ::read(report.get(), &failure, sizeof failure);
   } while (got < 0 && errno == EINTR);
   if (got == static_cast<ssize_t>(sizeof failure)) {
     int ignored = 0;
     ::waitpid(pid, &ignored, 0);
-    result.status = 127;
-    result.err = "sandbox: cannot " +
-                 (failure.step == 0 ? "change to " + child_cwd : "run " + *program) + ": " +
-                 std::strerror(failure.errnum) + "\n";
-    return result;
+    result.err = "sandbox: cannot " + (failure.step == 0 ? "change to " + cwd : "run " + program) +
+                 ": " + std::strerror(failure.errnum) + "\n";
+    return outcome;
   }
 
-  const auto start = Clock::now();
-  const auto deadline = start + options.timeout;
-  Fd terminal;
-  Fd input;
-  if (pty) {
-    // The child has its copy now; with ours closed, reading the master fails with EIO
-    // once every process on the terminal has let go of it.
-    pty->close_slave();
-    terminal = Fd(::fcntl(pty->master(), F_DUPFD_CLOEXEC, 0));
-    set_nonblocking(terminal.get());
-  } else {
-    input = std::move(in.write);
-  }
-  std::string_view keys = options.stdin_text;
-  if (!pty && keys.empty()) {
-    input.reset();
-  }
-  if (input.valid()) {
-    set_nonblocking(input.get());
-  }
-
-  bool timed_out = false;
+  // The child has its copy now; with ours closed, reading the master fails with EIO
+  // once every process on the terminal has let go of it.
+  pty.close_slave();
+  Fd terminal(::fcntl(pty.master(), F_DUPFD_CLOEXEC, 0));
+  const int flags = ::fcntl(terminal.get(), F_GETFL);
+  ::fcntl(terminal.get(), F_SETFL, flags | O_NONBLOCK);
   const SigpipeBlock block_sigpipe;
-  std::array<char, 65536> buffer{};
-  while (terminal.valid() || input.valid() || out.read.valid() || err.read.valid()) {
-    const auto now = Clock::now();
-    if (now >= deadline) {
-      timed_out = true;
-      break;
-    }
-    const bool typing = terminal.valid() && !keys.empty();
-    const bool typing_due = typing && (!result.out.empty() || now >= start + k_typing_grace);
-    auto wait = deadline - now;
-    if (typing && !typing_due) {
-      wait = std::min(wait, start + k_typing_grace - now);
-    }
-    std::array<pollfd, 3> fds{};
-    nfds_t count = 0;
-    if (terminal.valid()) {
-      fds[count++] = {terminal.get(), static_cast<short>(POLLIN | (typing_due ? POLLOUT : 0)), 0};
-    }
-    if (input.valid()) {
-      fds[count++] = {input.get(), POLLOUT, 0};
-    }
-    for (const Fd* fd : {&out.read, &err.read}) {
-      if (fd->valid()) {
-        fds[count++] = {fd->get(), POLLIN, 0};
-      }
-    }
-    const auto wait_ms = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
-    if (::poll(fds.data(), count, static_cast<int>(wait_ms)) < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      ADD_FAILURE() << "poll: " << std::strerror(errno);
-      break;
-    }
-    for (nfds_t i = 0; i < count; ++i) {
-      const pollfd& ready = fds[i];
-      if (ready.revents == 0) {
-        continue;
-      }
-      const bool is_terminal = terminal.valid() && ready.fd == terminal.get();
-      if ((is_terminal && (ready.revents & POLLOUT) != 0) ||
-          (input.valid() && ready.fd == input.get())) {
-        const ssize_t n = ::write(ready.fd, keys.data(), keys.size());
-        if (n >= 0) {
-          keys.remove_prefix(static_cast<std::size_t>(n));
-        } else if (errno != EAGAIN && errno != EINTR) {
-          keys = {};  // the child stopped reading
-        }
-        if (keys.empty() && !is_terminal) {
-          input.reset();
-        }
-        if (!is_terminal || (ready.revents & (POLLIN | POLLHUP | POLLERR)) == 0) {
-          continue;
-        }
-      }
-      Fd& source = is_terminal                                      ? terminal
-                   : out.read.valid() && ready.fd == out.read.get() ? out.read
-                                                                    : err.read;
-      std::string& sink = &source == &err.read ? result.err : result.out;
-      const ssize_t n = ::read(source.get(), buffer.data(), buffer.size());
-      if (n > 0) {
-        sink.append(buffer.data(), static_cast<std::size_t>(n));
-      } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-        source.reset();  // end of file, or EIO from a terminal nobody holds any more
-      }
-    }
+  outcome.timed_out =
+      !converse(terminal.get(), options.stdin_text, Clock::now() + options.timeout, result.out);
+  if (outcome.timed_out) {
+    // The child leads its own process group: take down whatever it started too.
+    ::kill(-pid, SIGKILL);
+    ::kill(pid, SIGKILL);
   }
-
   int status = 0;
-  for (;;) {
-    if (!timed_out && Clock::now() >= deadline) {
-      timed_out = true;
-    }
-    if (timed_out) {
-      // The child leads its own process group: take down whatever it started too.
-      ::kill(-pid, SIGKILL);
-      ::kill(pid, SIGKILL);
-    }
-    const pid_t done = ::waitpid(pid, &status, timed_out ? 0 : WNOHANG);
-    if (done == pid) {
-      break;
-    }
-    if (done < 0 && errno != EINTR) {
-      ADD_FAILURE() << "waitpid: " << std::strerror(errno);
-      break;
-    }
-    if (done == 0) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  if (WIFEXITED(status)) {
-    result.status = WEXITSTATUS(status);
-  } else if (WIFSIGNALED(status)) {
-    result.status = 128 + WTERMSIG(status);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return outcome;
+}
+
+// Runs `argv` on pipes, with no controlling terminal, through the program's own runner.
+Outcome run_on_pipes(const std::string& program, std::vector<std::string> argv,
+                     const std::map<std::string, std::string>& env, const std::string& cwd,
+                     const RunOptions& options) {
+  argv.front() = program;
+  const Result<process::ProcessResult> ran = process::run({
+      .argv = std::move(argv),
+      .cwd = cwd,
+      .input = options.stdin_text.empty() ? process::Stdio::null : process::Stdio::capture,
+      .stdin_text = options.stdin_text,
+      .env = {env.begin(), env.end()},
+      .clear_env = true,
+      .timeout = options.timeout,
+  });
+  if (!ran) {
+    return {.result = {.status = 127,
+                       .err = "sandbox: cannot run " + program + " in " + cwd + ": " +
+                              ran.error().message() + "\n"}};
   }
-  if (timed_out) {
+  return {.result = {.status = ran->exit_code ? *ran->exit_code : 128 + ran->signal.value_or(0),
+                     .out = ran->out,
+                     .err = ran->err},
+          .timed_out = ran->timed_out};
+}
+
+// Runs `argv` to its end: with pipes, or on a fresh pty when `options.tty`.
+RunResult run_child(const std::vector<std::string>& argv,
+                    const std::map<std::string, std::string>& env, const std::string& cwd,
+                    const RunOptions& options) {
+  if (argv.empty()) {
+    ADD_FAILURE() << "no program to run";
+    return {.status = 127};
+  }
+  const auto path_entry = env.find("PATH");
+  const char* our_path = std::getenv("PATH");
+  const std::string search_path =
+      path_entry != env.end() ? path_entry->second : (our_path != nullptr ? our_path : "");
+  const std::optional<std::string> program = resolve(argv.front(), search_path);
+  if (!program) {
+    return {.status = 127, .err = "sandbox: cannot run " + argv.front() + ": not found on PATH\n"};
+  }
+  const Outcome outcome = options.tty ? run_on_terminal(*program, argv, env, cwd, options)
+                                      : run_on_pipes(*program, argv, env, cwd, options);
+  if (outcome.timed_out) {
     ADD_FAILURE() << "timed out after " << options.timeout.count()
                   << " ms and killed: " << join(argv) << "\n--- output so far:\n"
-                  << result.out << "\n--- errors so far:\n"
-                  << result.err;
+                  << outcome.result.out << "\n--- errors so far:\n"
+                  << outcome.result.err;
   }
-  return result;
+  return outcome.result;
 }
 
 // Makes every directory under `path` writable and searchable, so it can be removed.
@@ -408,13 +349,14 @@ std::optional<stdfs::path> find_on_path(const std::string& name) {
   return resolve(name, path != nullptr ? path : "");
 }
 
-RunResult Sandbox::kestl(std::vector<std::string> args, RunOptions options) {
-  args.insert(args.begin(), KESTL_BINARY);
-  return run(std::move(args), std::move(options));
+RunResult Sandbox::kestl(const std::vector<std::string>& args, const RunOptions& options) {
+  std::vector<std::string> argv{KESTL_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return run(argv, options);
 }
 
-RunResult Sandbox::run(std::vector<std::string> argv, RunOptions options) {
-  return run_child(std::move(argv), env_, home() / options.cwd, options);
+RunResult Sandbox::run(const std::vector<std::string>& argv, const RunOptions& options) {
+  return run_child(argv, env_, (home() / options.cwd).string(), options);
 }
 
 void Sandbox::set_env(const std::string& name, std::string value) {

@@ -48,9 +48,9 @@ class Sandbox {
   Sandbox& operator=(const Sandbox&) = delete;
 
   // Runs the freshly built kestl with `args`.
-  RunResult kestl(std::vector<std::string> args, RunOptions options = {});
+  RunResult kestl(const std::vector<std::string>& args, const RunOptions& options = {});
   // Runs any program (looked up on the sandbox's PATH) with the sandbox's environment.
-  RunResult run(std::vector<std::string> argv, RunOptions options = {});
+  RunResult run(const std::vector<std::string>& argv, const RunOptions& options = {});
 
   // Sets or removes a variable for later runs.
   void set_env(const std::string& name, std::string value);

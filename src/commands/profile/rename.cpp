@@ -48,8 +48,10 @@ Result<std::optional<std::string>> new_description(const std::optional<std::stri
   const std::string prompt =
       old && !old->empty() ? "Enter description [" + *old + "]" : "Enter description";
   KESTL_TRY_ASSIGN(const std::string answer, ui::ask_text(prompt));
-  std::optional<std::string> typed = non_blank(answer);
-  return typed ? std::move(typed) : old;
+  if (std::optional<std::string> typed = non_blank(answer)) {
+    return typed;
+  }
+  return old;
 }
 
 // Gives the profile's files their new directory; a profile without a directory gets an empty one.
