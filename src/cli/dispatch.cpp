@@ -1,5 +1,8 @@
 #include "cli/dispatch.hpp"
 
+#include <unistd.h>
+
+#include <optional>
 #include <string>
 
 #include "cli/completions.hpp"
@@ -7,6 +10,7 @@
 #include "repo/repo.hpp"
 #include "ui/print.hpp"
 #include "util/fs.hpp"
+#include "util/lock.hpp"
 #include "util/overloaded.hpp"
 
 namespace kestl::cli {
@@ -29,6 +33,34 @@ bool has_target(const Command& command) {
   } else {
     return false;
   }
+}
+
+// Whether this run of the command changes HOME or the repository.
+template <class Command>
+bool changes(const Command& command) {
+  if constexpr (requires { command.action; }) {
+    return std::visit([](const auto& action) { return action.changes(); }, command.action);
+  } else {
+    return command.changes();
+  }
+}
+
+// Commands that change HOME or the repository run one at a time: each holds a lock on the
+// repository root, or while there is none yet, on the nearest directory above it. Another
+// process holding it is waited for, and said so on a terminal.
+Result<fs::DirectoryLock> lock_repository(const repo::Repo& repo) {
+  std::filesystem::path dir = repo.root;
+  while (!fs::is_directory(dir) && dir.has_parent_path() && dir != dir.parent_path()) {
+    dir = dir.parent_path();
+  }
+  auto tell_waiting = [](std::optional<pid_t> holder) {
+    if (::isatty(STDERR_FILENO) == 1) {
+      ui::write_err("Waiting for another kestl process" +
+                    (holder ? " (pid " + std::to_string(*holder) + ")" : std::string()) + "...\n");
+    }
+  };
+  return with_context(fs::DirectoryLock::acquire(dir, tell_waiting),
+                      "Failed to lock " + dir.string());
 }
 
 // Opens the repository and gives it to the handler once the command's needs are met. A
@@ -55,6 +87,11 @@ Result<void> run_handler(Handler handler, const Command& command) {
         case RepoNeed::Report::error:
           return Error(told);
       }
+    }
+    std::optional<fs::DirectoryLock> lock;
+    if (changes(command)) {
+      KESTL_TRY_ASSIGN(fs::DirectoryLock held, lock_repository(repo));
+      lock.emplace(std::move(held));
     }
     return handler(repo, command);
   }

@@ -8,8 +8,9 @@
 
 // One struct per command word, carrying exactly what the command line parsed.
 // Fields follow the option names (--dry-run → dry_run); nothing here is validated.
-// Each struct names its word (and each sub-command struct its own) and says what it needs
-// from the repository; the dispatcher sees to that before the handler runs.
+// Each struct names its word (and each sub-command struct its own), says what it needs
+// from the repository, and whether a run changes HOME or the repository (changes()); the
+// dispatcher sees to the first and runs changing commands one at a time.
 namespace kestl::commands {
 
 // What a command needs from the repository before its handler runs.
@@ -51,6 +52,7 @@ struct InitCommand {
 
 struct AddCommand {
   static constexpr std::string_view word = "add";
+  bool changes() const { return !dry_run; }
   static constexpr RepoNeed repo_need = k_opened_repo;
   std::vector<std::string> paths;
   std::optional<std::string> profile;
@@ -73,17 +75,20 @@ struct TargetsCommand {
 };
 struct RestoreCommand : TargetsCommand {
   static constexpr std::string_view word = "restore";
+  bool changes() const { return !dry_run; }
   static constexpr RepoNeed repo_need = k_opened_repo;
   bool operator==(const RestoreCommand&) const = default;
 };
 struct UnlinkCommand : TargetsCommand {
   static constexpr std::string_view word = "unlink";
+  bool changes() const { return !dry_run; }
   static constexpr RepoNeed repo_need = k_opened_repo;
   bool operator==(const UnlinkCommand&) const = default;
 };
 
 struct ListCommand {
   static constexpr std::string_view word = "list";
+  bool changes() const { return import_file.has_value(); }
   static constexpr RepoNeed repo_need = k_inform_when_missing;
   bool tree = false;
   bool long_view = false;
@@ -97,6 +102,7 @@ struct ListCommand {
 
 struct ApplyCommand {
   static constexpr std::string_view word = "apply";
+  bool changes() const { return !check && !dry_run; }
   static constexpr RepoNeed repo_need = k_warn_when_missing;
   bool check = false;
   bool dry_run = false;
@@ -114,6 +120,7 @@ struct RepoCommand {
       .text = "Repository not found: {root}\n\nInitialize it with:\n  kestl init"};
   struct Path {
     static constexpr std::string_view word = "path";
+    bool changes() const { return false; }
     bool operator==(const Path&) const = default;
   };
   std::variant<Path> action;
@@ -122,6 +129,7 @@ struct RepoCommand {
 
 struct CatCommand {
   static constexpr std::string_view word = "cat";
+  bool changes() const { return false; }
   static constexpr RepoNeed repo_need = k_opened_repo;
   std::optional<std::string> target;
   bool less = false;
@@ -131,6 +139,7 @@ struct CatCommand {
 
 struct CleanCommand {
   static constexpr std::string_view word = "clean";
+  bool changes() const { return !dry_run; }
   static constexpr RepoNeed repo_need = k_opened_repo;
   bool dry_run = false;
   bool quiet = false;
@@ -146,6 +155,7 @@ struct CompletionsCommand {
 
 struct StatusCommand {
   static constexpr std::string_view word = "status";
+  bool changes() const { return false; }
   static constexpr RepoNeed repo_need = k_warn_when_missing;
   bool all = false;
   bool json = false;
@@ -157,12 +167,14 @@ struct StatusCommand {
 
 struct DoctorCommand {
   static constexpr std::string_view word = "doctor";
+  bool changes() const { return false; }
   static constexpr RepoNeed repo_need = k_opened_repo;
   bool operator==(const DoctorCommand&) const = default;
 };
 
 struct EditCommand {
   static constexpr std::string_view word = "edit";
+  bool changes() const { return false; }
   static constexpr RepoNeed repo_need = k_opened_repo;
   std::optional<std::string> target;
   std::optional<std::string> profile;
@@ -174,24 +186,29 @@ struct SecretCommand {
   static constexpr RepoNeed repo_need = k_opened_repo;
   struct Add {
     static constexpr std::string_view word = "add";
+    bool changes() const { return true; }
     std::string file;
     bool operator==(const Add&) const = default;
   };
   struct Rm {
     static constexpr std::string_view word = "rm";
+    bool changes() const { return true; }
     std::string file;
     bool operator==(const Rm&) const = default;
   };
   struct List {
     static constexpr std::string_view word = "list";
+    bool changes() const { return false; }
     bool operator==(const List&) const = default;
   };
   struct Encrypt {
     static constexpr std::string_view word = "encrypt";
+    bool changes() const { return true; }
     bool operator==(const Encrypt&) const = default;
   };
   struct Decrypt {
     static constexpr std::string_view word = "decrypt";
+    bool changes() const { return true; }
     bool operator==(const Decrypt&) const = default;
   };
   std::variant<Add, Rm, List, Encrypt, Decrypt> action;
@@ -203,10 +220,12 @@ struct InfoCommand {
   static constexpr RepoNeed repo_need = k_opened_repo;
   struct License {
     static constexpr std::string_view word = "license";
+    bool changes() const { return false; }
     bool operator==(const License&) const = default;
   };
   struct Credits {
     static constexpr std::string_view word = "credits";
+    bool changes() const { return false; }
     bool operator==(const Credits&) const = default;
   };
   std::variant<License, Credits> action;
@@ -218,6 +237,7 @@ struct GitCommand {
   static constexpr RepoNeed repo_need = k_opened_repo;
   struct Status {
     static constexpr std::string_view word = "status";
+    bool changes() const { return false; }
     bool operator==(const Status&) const = default;
   };
   std::variant<Status> action;
@@ -226,6 +246,7 @@ struct GitCommand {
 
 struct DelCommand {
   static constexpr std::string_view word = "del";
+  bool changes() const { return !dry_run; }
   // A missing repository matters only when a target is given.
   static constexpr RepoNeed repo_need{.level = RepoNeed::Level::existing,
                                       .report = RepoNeed::Report::error,
@@ -243,6 +264,7 @@ struct DelCommand {
 
 struct SyncCommand {
   static constexpr std::string_view word = "sync";
+  bool changes() const { return !dry_run; }
   // sync refuses a missing root itself, after the git settings are checked.
   static constexpr RepoNeed repo_need = k_opened_repo;
   bool dry_run = false;
@@ -264,6 +286,7 @@ struct ImportCommand {
 
 struct MvCommand {
   static constexpr std::string_view word = "mv";
+  bool changes() const { return !dry_run; }
   static constexpr RepoNeed repo_need = k_opened_repo;
   std::optional<std::string> source;
   std::optional<std::string> dest;
@@ -277,16 +300,19 @@ struct ExcludeCommand {
   static constexpr RepoNeed repo_need = k_opened_repo;
   struct Add {
     static constexpr std::string_view word = "add";
+    bool changes() const { return true; }
     std::string pattern;
     bool operator==(const Add&) const = default;
   };
   struct Rm {
     static constexpr std::string_view word = "rm";
+    bool changes() const { return true; }
     std::string pattern;
     bool operator==(const Rm&) const = default;
   };
   struct List {
     static constexpr std::string_view word = "list";
+    bool changes() const { return false; }
     bool operator==(const List&) const = default;
   };
   std::variant<Add, Rm, List> action;
@@ -295,17 +321,20 @@ struct ExcludeCommand {
 
 struct OpenCommand {
   static constexpr std::string_view word = "open";
+  bool changes() const { return false; }
   static constexpr RepoNeed repo_need = k_opened_repo;
   bool operator==(const OpenCommand&) const = default;
 };
 struct StatsCommand {
   static constexpr std::string_view word = "stats";
+  bool changes() const { return false; }
   static constexpr RepoNeed repo_need = k_opened_repo;
   bool operator==(const StatsCommand&) const = default;
 };
 
 struct BackupCommand {
   static constexpr std::string_view word = "backup";
+  bool changes() const { return false; }
   static constexpr RepoNeed repo_need = k_opened_repo;
   std::optional<std::string> output;
   bool operator==(const BackupCommand&) const = default;
@@ -313,12 +342,14 @@ struct BackupCommand {
 
 struct SuggestCommand {
   static constexpr std::string_view word = "suggest";
+  bool changes() const { return false; }
   static constexpr RepoNeed repo_need = k_opened_repo;
   bool operator==(const SuggestCommand&) const = default;
 };
 
 struct SnapshotCommand {
   static constexpr std::string_view word = "snapshot";
+  bool changes() const { return false; }
   static constexpr RepoNeed repo_need = k_opened_repo;
   std::optional<std::string> output;
   bool operator==(const SnapshotCommand&) const = default;
@@ -326,6 +357,7 @@ struct SnapshotCommand {
 
 struct SourcePathCommand {
   static constexpr std::string_view word = "source-path";
+  bool changes() const { return false; }
   static constexpr RepoNeed repo_need = k_warn_when_missing;
   std::string target;
   std::optional<std::string> profile;
@@ -337,44 +369,52 @@ struct GroupCommand {
   static constexpr RepoNeed repo_need = k_opened_repo;
   struct Create {
     static constexpr std::string_view word = "create";
+    bool changes() const { return true; }
     std::string name;
     std::vector<std::string> files;
     bool operator==(const Create&) const = default;
   };
   struct Add {
     static constexpr std::string_view word = "add";
+    bool changes() const { return true; }
     std::string name;
     std::vector<std::string> files;
     bool operator==(const Add&) const = default;
   };
   struct Rm {
     static constexpr std::string_view word = "rm";
+    bool changes() const { return true; }
     std::string name;
     std::vector<std::string> files;
     bool operator==(const Rm&) const = default;
   };
   struct Delete {
     static constexpr std::string_view word = "delete";
+    bool changes() const { return true; }
     std::string name;
     bool operator==(const Delete&) const = default;
   };
   struct Rename {
     static constexpr std::string_view word = "rename";
+    bool changes() const { return true; }
     std::optional<std::string> from;
     std::optional<std::string> to;
     bool operator==(const Rename&) const = default;
   };
   struct List {
     static constexpr std::string_view word = "list";
+    bool changes() const { return false; }
     bool operator==(const List&) const = default;
   };
   struct Apply {
     static constexpr std::string_view word = "apply";
+    bool changes() const { return true; }
     std::string name;
     bool operator==(const Apply&) const = default;
   };
   struct Unlink {
     static constexpr std::string_view word = "unlink";
+    bool changes() const { return true; }
     std::string name;
     bool operator==(const Unlink&) const = default;
   };
@@ -387,6 +427,7 @@ struct ProfileCommand {
   static constexpr RepoNeed repo_need = k_opened_repo;
   struct Create {
     static constexpr std::string_view word = "create";
+    bool changes() const { return true; }
     std::string name;
     std::optional<std::string> description;
     bool operator==(const Create&) const = default;
@@ -400,19 +441,23 @@ struct ProfileCommand {
   };
   struct Add : Transfer {
     static constexpr std::string_view word = "add";
+    bool changes() const { return true; }
     bool operator==(const Add&) const = default;
   };
   struct Mv : Transfer {
     static constexpr std::string_view word = "mv";
+    bool changes() const { return true; }
     bool operator==(const Mv&) const = default;
   };
   struct Del {
     static constexpr std::string_view word = "del";
+    bool changes() const { return true; }
     std::string name;
     bool operator==(const Del&) const = default;
   };
   struct Rename {
     static constexpr std::string_view word = "rename";
+    bool changes() const { return true; }
     std::optional<std::string> from;
     std::optional<std::string> to;
     std::optional<std::string> description;
@@ -420,6 +465,7 @@ struct ProfileCommand {
   };
   struct List {
     static constexpr std::string_view word = "list";
+    bool changes() const { return false; }
     bool long_view = false;
     bool less = false;
     std::optional<std::string> name;
@@ -427,19 +473,23 @@ struct ProfileCommand {
   };
   struct Set {
     static constexpr std::string_view word = "set";
+    bool changes() const { return true; }
     std::string name;
     bool operator==(const Set&) const = default;
   };
   struct Unset {
     static constexpr std::string_view word = "unset";
+    bool changes() const { return true; }
     bool operator==(const Unset&) const = default;
   };
   struct Current {
     static constexpr std::string_view word = "current";
+    bool changes() const { return false; }
     bool operator==(const Current&) const = default;
   };
   struct Migrate {
     static constexpr std::string_view word = "migrate";
+    bool changes() const { return !dry_run; }
     bool dry_run = false;
     bool operator==(const Migrate&) const = default;
   };

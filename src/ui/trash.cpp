@@ -137,29 +137,6 @@ Result<bool> claim_info(const stdfs::path& info, std::string_view record) {
   return true;
 }
 
-// Renames `from` to `to` unless something is at `to`. Returns false when `to` is taken.
-Result<bool> rename_no_replace(const stdfs::path& from, const stdfs::path& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-    return true;
-  }
-  if (errno == EEXIST) {
-    return false;
-  }
-  if (errno != EINVAL) {
-    return Error::from_errno(errno);
-  }
-  // Some file systems refuse the flag; check by hand there. This EINVAL can also mean a
-  // directory moved into itself, which the plain rename reports again.
-  KESTL_TRY_ASSIGN(const fs::FileKind kind, fs::kind_of(to));
-  if (kind != fs::FileKind::missing) {
-    return false;
-  }
-  if (::rename(from.c_str(), to.c_str()) != 0) {
-    return Error::from_errno(errno);
-  }
-  return true;
-}
-
 // Moves `item` into the home trash under the first free name of `name`, `name.2`, `name.3`...
 // The record is claimed first, so two processes never take the same name, and removed again
 // when the move fails, so no record ever points at nothing.
@@ -180,7 +157,7 @@ Result<void> trash_by_hand(const stdfs::path& item) {
     if (!claimed) {
       continue;
     }
-    Result<bool> moved = rename_no_replace(item, *trash / "files" / name);
+    Result<bool> moved = fs::rename_no_replace(item, *trash / "files" / name);
     if (!moved || !*moved) {
       ::unlink(info.c_str());
     }

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -194,13 +195,31 @@ Result<void> copy_tree(const stdfs::path& from, const stdfs::path& to) {
   return {};
 }
 
+// Renames `from` to `to` unless something is at `to`: 0 on success, else the errno value,
+// EEXIST when `to` is taken.
+int rename_exclusive(const stdfs::path& from, const stdfs::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    return 0;
+  }
+  if (errno != EINVAL) {
+    return errno;
+  }
+  // Some file systems refuse the flag; check by hand there. This EINVAL can also mean a
+  // directory moved into itself, which the plain rename reports again.
+  struct stat st {};
+  if (::lstat(to.c_str(), &st) == 0) {
+    return EEXIST;
+  }
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
 // The directory `path` is in.
 stdfs::path directory_of(const stdfs::path& path) {
   return path.has_parent_path() ? path.parent_path() : stdfs::path(".");
 }
 
 // Builds a copy of `from` with `copy` in a fresh directory beside `to` and renames it to `to`, so
-// `to` never holds half a copy and rename's replace rules still hold.
+// `to` never holds half a copy; something that appeared at `to` meanwhile is never replaced.
 template <class CopyFn>
 Result<void> place_copy(const stdfs::path& from, const stdfs::path& to, CopyFn copy) {
   std::string staging = (directory_of(to) / ".kestl-move-XXXXXX").string();
@@ -209,8 +228,10 @@ Result<void> place_copy(const stdfs::path& from, const stdfs::path& to, CopyFn c
   }
   const stdfs::path built = stdfs::path(staging) / "copy";
   Result<void> placed = copy(from, built);
-  if (placed && ::rename(built.c_str(), to.c_str()) != 0) {
-    placed = fail_with_errno();
+  if (placed) {
+    if (const int err = rename_exclusive(built, to); err != 0) {
+      placed = Error::from_errno(err);
+    }
   }
   std::error_code ignored;
   stdfs::remove_all(staging, ignored);
@@ -468,13 +489,25 @@ Result<void> remove_path(const stdfs::path& path) {
 }
 
 Result<void> move(const stdfs::path& from, const stdfs::path& to) {
-  if (::rename(from.c_str(), to.c_str()) == 0) {
+  const int err = rename_exclusive(from, to);
+  if (err == 0) {
     return {};
   }
-  if (errno != EXDEV) {
-    return fail_with_errno();
+  if (err != EXDEV) {
+    return Error::from_errno(err);
   }
   return copy_then_remove(from, to);
+}
+
+Result<bool> rename_no_replace(const stdfs::path& from, const stdfs::path& to) {
+  const int err = rename_exclusive(from, to);
+  if (err == EEXIST) {
+    return false;
+  }
+  if (err != 0) {
+    return Error::from_errno(err);
+  }
+  return true;
 }
 
 Result<void> copy_file(const stdfs::path& from, const stdfs::path& to) {

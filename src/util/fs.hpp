@@ -66,13 +66,16 @@ Result<bool> unlink_if_symlink(const stdfs::path& path);
 // Unlinks a file or symbolic link, removes a directory with everything in it (never following
 // links inside), and leaves other kinds alone. A missing path is an error.
 Result<void> remove_path(const stdfs::path& path);
-// Renames `from` to `to`; across file systems, copies it (a directory recursively, links as
-// links, modes and times kept) to a temporary name beside `to`, renames that into place and only
-// then removes `from`. On failure `from` is untouched and no partial copy is left.
+// Renames `from` to the new path `to`; across file systems, copies it (a directory recursively,
+// links as links, modes and times kept) to a temporary name beside `to`, renames that into place
+// and only then removes `from`. Never replaces anything at `to` (EEXIST), even one that appears
+// meanwhile. On failure `from` is untouched and no partial copy is left.
 Result<void> move(const stdfs::path& from, const stdfs::path& to);
+// Renames `from` to `to` on one file system unless something is at `to`; false when it is.
+Result<bool> rename_no_replace(const stdfs::path& from, const stdfs::path& to);
 // Copies the file at `from` (following a symbolic link) to the new path `to` with its bytes, mode
 // and times. The copy is written beside `to` and renamed into place, so `to` appears whole or not
-// at all.
+// at all; something at `to` is never replaced (EEXIST).
 Result<void> copy_file(const stdfs::path& from, const stdfs::path& to);
 
 // One entry met in a directory: its path, its path relative to the directory listed or walked,

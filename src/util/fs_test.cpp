@@ -368,6 +368,43 @@ TEST(FsMove, WithinAFileSystemRenames) {
   EXPECT_EQ(box.read("b"), "content");
 }
 
+TEST(FsMove, NeverReplacesWhatIsAtTheDestination) {
+  test::Sandbox box;
+  test::ScopedMount other(box.root() / "other");
+  const bool cross = other.tmpfs("size=4m");
+  // A link over a stored file is how two racing adds once lost one: the destination wins.
+  struct Case {
+    std::string from;
+    std::filesystem::path to;
+  };
+  std::vector<Case> cases = {
+      {"file", box.path("taken-file")},
+      {"file", box.path("taken-dir")},  // an empty directory, which rename would replace
+      {"link", box.path("taken-file")},
+  };
+  if (cross) {
+    cases.push_back({"file", box.root() / "other/taken-file"});
+    cases.push_back({"dir", box.root() / "other/taken-dir"});
+  }
+  box.write("file", "mine");
+  box.write("dir/inner", "inner");
+  box.symlink("link", "taken-file");
+  box.write("taken-file", "stored");
+  box.mkdir("taken-dir");
+  box.write(box.root() / "other/taken-file", "stored");
+  box.mkdir(box.root() / "other/taken-dir");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from + " -> " + c.to.string());
+    const std::set<std::string> before = test::tree_of(c.to.parent_path());
+    const Result<void> moved = fs::move(box.path(c.from), c.to);
+    ASSERT_FALSE(moved);
+    EXPECT_EQ(moved.error().message(), "File exists");
+    EXPECT_EQ(test::tree_of(c.to.parent_path()), before);
+  }
+  EXPECT_EQ(box.read("file"), "mine");
+  EXPECT_EQ(box.read("taken-file"), "stored");
+}
+
 TEST(FsCopyFile, KeepsBytesAndModeFollowsLinksAndLeavesNothingOnFailure) {
   test::Sandbox box;
   box.write("d/script", "#!/bin/sh\n");
