@@ -270,7 +270,8 @@ class Walk {
              const std::string& path, std::vector<Dir>& subdirs, Found& found) const {
     const std::string_view name(c_name);
     // ".kestl" is a housekeeping name too, so as a file it would not be reported either.
-    if (name == "." || name == ".." || name == ".git" || name == ".github" || name == ".kestl") {
+    if (name == "." || name == ".." || name == ".git" || name == ".github" || name == ".kestl" ||
+        fs::is_temporary_name(name)) {
       return;
     }
     if (type == DT_UNKNOWN) {

@@ -26,8 +26,6 @@ constexpr std::string_view k_info_suffix = ".trashinfo";
 constexpr std::size_t k_name_max = 255;
 // Room kept for a collision counter such as ".1234567".
 constexpr std::size_t k_counter_room = 8;
-// Room kept for the "." and ".XXXXXX" around the temporary file fs::write_atomic writes first.
-constexpr std::size_t k_temp_room = 8;
 
 // `path` made absolute (lexically: no link is followed) without trailing separators. A path
 // whose last component cannot be moved on its own ("", "/", "." or "..") is invalid.
@@ -106,7 +104,7 @@ std::string deletion_date() {
 // name, still fit in one directory entry; a cut never splits a UTF-8 sequence.
 std::string base_name(const stdfs::path& item) {
   std::string name = item.filename().string();
-  const std::size_t limit = k_name_max - k_info_suffix.size() - k_counter_room - k_temp_room;
+  const std::size_t limit = k_name_max - k_info_suffix.size() - k_counter_room;
   if (name.size() > limit) {
     std::size_t cut = limit;
     while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) {

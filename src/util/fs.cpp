@@ -73,14 +73,33 @@ struct TempFile {
   std::string path;
 };
 
-// A new, empty file ".<name>.XXXXXX" in `dir`, created with mode 0666 so that the
+constexpr std::string_view k_write_prefix = ".kestl-write-";
+constexpr std::string_view k_move_prefix = ".kestl-move-";
+constexpr std::size_t k_temporary_suffix_size = 6;  // the XXXXXX of mkstemp and mkdtemp
+
+// Removes what a killed run left in `dir` under a temporary name. Nothing else writes there
+// meanwhile: commands that change files run one at a time.
+void remove_stale_temporaries(const stdfs::path& dir) {
+  const Result<std::vector<DirEntry>> entries = list_directory(dir);
+  if (!entries) {
+    return;
+  }
+  for (const DirEntry& entry : *entries) {
+    if (is_temporary_name(entry.rel.native())) {
+      static_cast<void>(remove_path(entry.path));  // a leftover that stays is only untidy
+    }
+  }
+}
+
+// A new, empty file ".kestl-write-XXXXXX" in `dir`, created with mode 0666 so that the
 // umask applies as for any new file. mkstemp would force 0600, and asking for the
 // umask means setting it, which races with other threads creating files.
-Result<TempFile> create_temp(const stdfs::path& dir, const std::string& name) {
+Result<TempFile> create_temp(const stdfs::path& dir) {
   static constexpr std::string_view k_letters =
       "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  remove_stale_temporaries(dir);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::array<unsigned char, 6> random{};
+    std::array<unsigned char, k_temporary_suffix_size> random{};
     if (::getrandom(random.data(), random.size(), 0) != static_cast<ssize_t>(random.size())) {
       return Error::from_errno(errno);
     }
@@ -88,7 +107,7 @@ Result<TempFile> create_temp(const stdfs::path& dir, const std::string& name) {
     for (const unsigned char byte : random) {
       suffix += k_letters[byte % k_letters.size()];
     }
-    std::string temp = (dir / ("." + name + "." + suffix)).string();
+    std::string temp = (dir / (std::string(k_write_prefix) + suffix)).string();
     Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (fd.valid()) {
       return TempFile{std::move(fd), std::move(temp)};
@@ -222,7 +241,8 @@ stdfs::path directory_of(const stdfs::path& path) {
 // `to` never holds half a copy; something that appeared at `to` meanwhile is never replaced.
 template <class CopyFn>
 Result<void> place_copy(const stdfs::path& from, const stdfs::path& to, CopyFn copy) {
-  std::string staging = (directory_of(to) / ".kestl-move-XXXXXX").string();
+  remove_stale_temporaries(directory_of(to));
+  std::string staging = (directory_of(to) / (std::string(k_move_prefix) + "XXXXXX")).string();
   if (::mkdtemp(staging.data()) == nullptr) {
     return fail_with_errno();
   }
@@ -416,10 +436,19 @@ Result<std::string> read_file(const stdfs::path& path) {
   return content;
 }
 
+bool is_temporary_name(std::string_view name) {
+  for (const std::string_view prefix : {k_write_prefix, k_move_prefix}) {
+    if (name.size() == prefix.size() + k_temporary_suffix_size && name.starts_with(prefix)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 Result<void> write_atomic(const stdfs::path& path, std::string_view bytes) {
   struct stat st {};
   const bool replacing = ::stat(path.c_str(), &st) == 0;
-  KESTL_TRY_ASSIGN(TempFile temp, create_temp(directory_of(path), path.filename().string()));
+  KESTL_TRY_ASSIGN(TempFile temp, create_temp(directory_of(path)));
   // A new file keeps the mode the kernel gave it from the umask (or a default ACL).
   Result<void> written = replacing && ::fchmod(temp.fd.get(), st.st_mode & 07777) != 0
                              ? fail_with_errno()

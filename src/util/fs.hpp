@@ -49,6 +49,10 @@ Result<std::string> read_file(const stdfs::path& path);
 // Replaces `path` with `bytes` through a temporary file in the same directory and a
 // rename, so readers see the old or the new content, never a mix. Keeps the old mode.
 Result<void> write_atomic(const stdfs::path& path, std::string_view bytes);
+// Whether `name` is one kestl gives a file or directory only while it writes or moves
+// (".kestl-write-XXXXXX", ".kestl-move-XXXXXX"). Such entries are never reported as content,
+// and the next write or move into their directory removes ones a killed run left.
+bool is_temporary_name(std::string_view name);
 // Creates `path` and its missing parents (mode 0777 before the umask).
 Result<void> create_directories(const stdfs::path& path);
 

@@ -216,3 +216,33 @@ TEST(Status, LessSendsTheViewThroughThePagerOnATerminal) {
 
 }  // namespace
 }  // namespace kestl::test
+
+// A run killed while it wrote or moved leaves its temporary names behind. They are never
+// content: nothing shows or links them, and the next write there removes them.
+namespace kestl::test {
+namespace {
+
+TEST(Status, LeftoversOfAKilledRunAreNeverShownLinkedOrKept) {
+  Sandbox home;
+  manage(home, {"common/.bashrc"});
+  home.write(home.repo() / "common/.config/app/.kestl-move-Ab12Cd/copy", "half a copy");
+  home.write(home.repo() / "common/.kestl-write-Zz9Yy8", "half a file");
+  home.write(home.repo() / ".kestl-write-Qq1Ww2", "half an ignore file");
+
+  const RunResult list = home.kestl({"list"});
+  ASSERT_EQ(list.status, 0) << list.err;
+  EXPECT_EQ(list.out.find("kestl-"), std::string::npos) << list.out;
+  const RunResult status = home.kestl({"status", "--json"});
+  EXPECT_EQ(status.out.find("kestl-"), std::string::npos) << status.out;
+  ASSERT_EQ(home.kestl({"apply"}).status, 0);
+  EXPECT_FALSE(home.exists(".config/app"));
+  EXPECT_FALSE(home.exists(".kestl-write-Zz9Yy8"));
+
+  // The ignore file is written at the repository root, which clears that directory.
+  ASSERT_EQ(home.kestl({"exclude", "add", "*.log"}).status, 0);
+  EXPECT_FALSE(home.exists(home.repo() / ".kestl-write-Qq1Ww2"));
+  EXPECT_TRUE(home.exists(home.repo() / "common/.kestl-write-Zz9Yy8")) << "another directory";
+}
+
+}  // namespace
+}  // namespace kestl::test
