@@ -188,6 +188,33 @@ TEST(AddCommandHome, AddingHomeNeverEntersTheRepository) {
   EXPECT_FALSE(home.exists("dots/common/dots"));
 }
 
+TEST_F(AddCommand, CommitsIntoTheDotfilesRepositoryWhereverGitDirPoints) {
+  // As inside a git hook or an editor's terminal in another repository.
+  const stdfs::path other = home_.root() / "other";
+  ASSERT_EQ(home_.run({"git", "init", "-q", other.string()}).status, 0);
+  home_.write(other / "own.txt", "own");
+  ASSERT_EQ(home_.run({"git", "-C", other.string(), "add", "-A"}).status, 0);
+  ASSERT_EQ(home_.run({"git", "-C", other.string(), "commit", "-q", "-m", "own"}).status, 0);
+  const auto other_state = [&] {
+    return home_.run({"git", "-C", other.string(), "log", "--format=%H %s", "--stat"}).out +
+           home_.run({"git", "-C", other.string(), "status", "--porcelain"}).out;
+  };
+  const std::string before = other_state();
+  home_.write(".bashrc", "bash");
+
+  home_.set_env("GIT_DIR", (other / ".git").string());
+  const RunResult r = home_.kestl({"add", ".bashrc"});
+  home_.unset_env("GIT_DIR");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  expect_linked(".bashrc", common(".bashrc"), "bash");
+  EXPECT_EQ(commit_subjects(home_), "kestl: add .bashrc to profile 'common'\n");
+  EXPECT_EQ(repo_git(home_, {"ls-files"}).out, "common/.bashrc\n");
+  EXPECT_EQ(repo_git(home_, {"status", "--porcelain"}).out, "");
+  EXPECT_EQ(other_state(), before);
+  EXPECT_EQ(home_.read(other / "own.txt"), "own");
+}
+
 TEST_F(AddCommand, PathsThatCannotBeAddedFailBeforeAnythingChanges) {
   home_.write(".bashrc", "bash");
   home_.write(home_.repo() / "common/.vimrc", "stored");
