@@ -256,6 +256,24 @@ TEST_F(AddCommand, CommitsIntoTheDotfilesRepositoryWhereverGitDirPoints) {
   EXPECT_EQ(home_.read(other / "own.txt"), "own");
 }
 
+TEST_F(AddCommand, ActiveProfileOutsideTheProfilesDirectoryIsRefused) {
+  // A cloned repository's store can name any text as the active profile.
+  home_.write(home_.repo() / ".kestl/profiles.json", R"({"active": "../.git", "profiles": {}})");
+  const std::string git_config = home_.read(home_.repo() / ".git/config");
+  home_.write("config", "[user]\n\tname = Someone Else\n");
+
+  const RunResult r = home_.kestl({"add", "config", "--force"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Error: Failed to parse profiles file\n\nCaused by:\n    0: `active` in " +
+                       (home_.repo() / ".kestl/profiles.json").string() +
+                       " is not a valid profile name\n    1: Invalid profile name '../.git'. Use a "
+                       "single name without path separators.\n");
+  EXPECT_EQ(home_.read(home_.repo() / ".git/config"), git_config);
+  EXPECT_FALSE(home_.is_symlink("config"));
+  EXPECT_EQ(home_.read("config"), "[user]\n\tname = Someone Else\n");
+}
+
 TEST_F(AddCommand, PathsThatCannotBeAddedFailBeforeAnythingChanges) {
   home_.write(".bashrc", "bash");
   home_.write(home_.repo() / "common/.vimrc", "stored");
