@@ -80,10 +80,13 @@ class Adder {
   const repo::Storage& storage() const { return storage_; }
   std::size_t count() const { return count_; }
 
-  // Refuses, before anything changes, what cannot be added: a missing path, one that is not a
-  // file or directory, one outside HOME, and the repository or anything inside it, which would
-  // be moved into itself.
+  // Refuses, before anything changes, what cannot be added: a missing path (an empty text, such
+  // as an unset variable, names none), one that is not a file or directory, one outside HOME,
+  // HOME itself, and the repository or anything inside it, which would be moved into itself.
   Result<PathToAdd> examine(std::string_view text) {
+    if (text.empty()) {
+      return Error("File does not exist: ");
+    }
     PathToAdd target{repo::resolve_user_path(text, repo_.home), {}, false};
     const std::string shown = text::display_path(target.path);
     const Result<fs::FileKind> kind = fs::resolved_kind_of(target.path);
@@ -102,6 +105,12 @@ class Adder {
     const stdfs::path real = target.directory
                                  ? fs::canonical_path(target.path).value_or(target.path)
                                  : real_location(target.path);
+    // Every file of HOME at once is never what was meant; a link to HOME would walk it too.
+    if (target.rel.empty() || (target.directory && real == real_home_)) {
+      return Error("Cannot add the home directory itself: " + shown +
+                   ". Name the files or directories in it instead, for example `kestl add "
+                   "~/.bashrc ~/.config/nvim`.");
+    }
     if (const auto inside = repo::home_relative(real, real_root())) {
       return Error(inside->empty() ? "Cannot add the repository itself: " + shown
                                    : "Cannot add a path inside the repository: " + shown);
@@ -244,6 +253,7 @@ class Adder {
   const repo::Storage storage_;
   const stdfs::path storage_root_;
   const repo::GitignoreMatcher matcher_ = repo::ignore_matcher(repo_.root);
+  const stdfs::path real_home_ = fs::canonical_path(repo_.home).value_or(repo_.home);
   stdfs::path real_root_;
   bool real_root_found_ = false;
   std::vector<ui::ActionRow> rows_;

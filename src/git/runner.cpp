@@ -1,5 +1,9 @@
 #include "git/runner.hpp"
 
+#include <algorithm>
+#include <array>
+#include <iterator>
+#include <string_view>
 #include <utility>
 
 #include "util/fs.hpp"
@@ -14,6 +18,32 @@ namespace {
 // The exit status of "git diff --cached --quiet --exit-code" when something is staged.
 constexpr int k_diff_found = 1;
 
+// What would point git at another repository, work tree, index or object store than the one
+// it is started for. A git hook or an editor's terminal may have them set for its own
+// repository; kestl's git must work on the dotfiles repository whatever they say.
+constexpr std::array<std::string_view, 9> k_repository_variables = {
+    "GIT_DIR",
+    "GIT_WORK_TREE",
+    "GIT_INDEX_FILE",
+    "GIT_OBJECT_DIRECTORY",
+    "GIT_ALTERNATE_OBJECT_DIRECTORIES",
+    "GIT_COMMON_DIR",
+    "GIT_NAMESPACE",
+    "GIT_PREFIX",
+    "GIT_CEILING_DIRECTORIES"};
+
+// "git", then `leading` and `args`, without the variables above.
+process::Invocation git_invocation(std::vector<std::string> leading,
+                                   std::vector<std::string> args) {
+  process::Invocation call;
+  call.argv.reserve(1 + leading.size() + args.size());
+  call.argv.emplace_back("git");
+  std::move(leading.begin(), leading.end(), std::back_inserter(call.argv));
+  std::move(args.begin(), args.end(), std::back_inserter(call.argv));
+  call.unset_env.assign(k_repository_variables.begin(), k_repository_variables.end());
+  return call;
+}
+
 process::Invocation with_streams(process::Invocation call, process::Stdio output) {
   call.input = output == process::Stdio::capture ? process::Stdio::null : output;
   call.output = output;
@@ -24,26 +54,14 @@ process::Invocation with_streams(process::Invocation call, process::Stdio output
 }  // namespace
 
 process::Invocation plain_invocation(const stdfs::path& root, std::vector<std::string> args) {
-  process::Invocation call;
-  call.argv.reserve(args.size() + 1);
-  call.argv.emplace_back("git");
-  for (auto& arg : args) {
-    call.argv.push_back(std::move(arg));
-  }
+  process::Invocation call = git_invocation({}, std::move(args));
   call.cwd = root;
   return call;
 }
 
 process::Invocation scoped_invocation(const stdfs::path& root, std::vector<std::string> args) {
-  process::Invocation call;
-  call.argv.reserve(args.size() + 3);
-  call.argv.emplace_back("git");
-  call.argv.push_back("--git-dir=" + (root / ".git").string());
-  call.argv.push_back("--work-tree=" + root.string());
-  for (auto& arg : args) {
-    call.argv.push_back(std::move(arg));
-  }
-  return call;
+  return git_invocation({"--git-dir=" + (root / ".git").string(), "--work-tree=" + root.string()},
+                        std::move(args));
 }
 
 Result<process::ProcessResult> run_plain(const stdfs::path& root, std::vector<std::string> args,

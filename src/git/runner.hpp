@@ -11,7 +11,10 @@
 namespace kestl::git {
 
 // The plain form: "git" followed by `args`, run in `root`. Standard input is /dev/null and
-// both output streams are captured; callers may change any member before running it.
+// both output streams are captured; callers may change any member before running it. Both forms
+// leave out of git's environment every variable that would choose another repository, work tree,
+// index or object store (GIT_DIR, GIT_WORK_TREE, GIT_INDEX_FILE and the like), so git always
+// works on the repository at `root`.
 process::Invocation plain_invocation(const std::filesystem::path& root,
                                      std::vector<std::string> args);
 

@@ -2,6 +2,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "git/test_git.hpp"
@@ -251,6 +256,72 @@ TEST_F(GitTest, CommitAllFailsWhenTheDiffIsKilled) {
   const auto result = commit_all(repo, "kestl: x");
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().message(), "git diff --cached failed: ");
+}
+
+// The variables that would send git to another repository, work tree, index or object store.
+const std::vector<std::string> k_repository_variables = {"GIT_DIR",
+                                                         "GIT_WORK_TREE",
+                                                         "GIT_INDEX_FILE",
+                                                         "GIT_OBJECT_DIRECTORY",
+                                                         "GIT_ALTERNATE_OBJECT_DIRECTORIES",
+                                                         "GIT_COMMON_DIR",
+                                                         "GIT_NAMESPACE",
+                                                         "GIT_PREFIX",
+                                                         "GIT_CEILING_DIRECTORIES"};
+
+TEST_F(GitTest, NeitherFormPassesOnTheVariablesThatChooseAnotherRepository) {
+  const auto repo = make_dir("repo");
+  const auto bin = fake_program("git", "/usr/bin/env > \"${0%/*}/env\"\n");
+  set_env("PATH", bin.string());
+  set_env("KESTL_TEST_PASSED", "yes");
+  for (const std::string& name : k_repository_variables) {
+    set_env(name.c_str(), "/elsewhere");
+  }
+  for (const bool scoped : {false, true}) {
+    SCOPED_TRACE(scoped ? "scoped" : "plain");
+    const auto ran = scoped ? run_scoped(repo, {"status"}) : run_plain(repo, {"status"});
+    ASSERT_TRUE(ran && ran->ok()) << (ran ? ran->err : ran.error().message());
+    const std::vector<std::string> lines =
+        text::split(fs::read_file(bin / "env").value_or(""), '\n');
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "KESTL_TEST_PASSED=yes"), lines.end());
+    for (const std::string& name : k_repository_variables) {
+      EXPECT_EQ(
+          std::count_if(lines.begin(), lines.end(),
+                        [&](const std::string& line) { return line.starts_with(name + "="); }),
+          0)
+          << name;
+    }
+  }
+}
+
+TEST_F(GitTest, CommitAllCommitsIntoItsRepositoryWhereverTheVariablesPoint) {
+  const auto other = make_repo("other");
+  // Everything a change to the other repository would show: history, index, objects.
+  const auto state = [&] {
+    return git(other, {"log", "--format=%H %s"}) + git(other, {"status", "--porcelain"}) +
+           git(other, {"ls-files", "--stage"}) + git(other, {"count-objects"});
+  };
+  const std::string before = state();
+  const std::vector<std::pair<std::string, stdfs::path>> cases = {
+      {"GIT_DIR", other / ".git"},
+      {"GIT_WORK_TREE", other},
+      {"GIT_INDEX_FILE", other / ".git/index"},
+      {"GIT_OBJECT_DIRECTORY", other / ".git/objects"},
+      {"GIT_COMMON_DIR", other / ".git"},
+  };
+  for (const auto& [name, value] : cases) {
+    SCOPED_TRACE(name);
+    const auto repo = make_repo("repo-" + name);
+    write_file(repo / "second.txt", "two\n");
+    {
+      const test::ScopedEnv pointed(name.c_str(), value.string());
+      ASSERT_TRUE(commit_all(repo, "kestl: second"));
+    }
+    EXPECT_EQ(git(repo, {"log", "--format=%s"}), "kestl: second\nfirst\n");
+    EXPECT_EQ(git(repo, {"ls-files"}), "first.txt\nsecond.txt\n");
+    EXPECT_EQ(git(repo, {"status", "--porcelain"}), "");
+    EXPECT_EQ(state(), before);
+  }
 }
 
 TEST_F(GitTest, RunScopedWorksFromAnyDirectory) {

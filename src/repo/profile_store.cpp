@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "repo/json_document.hpp"
+#include "repo/scan.hpp"
 #include "repo/storage.hpp"
 #include "util/fs.hpp"
 #include "util/text.hpp"
@@ -133,14 +134,43 @@ bool has_surrounding_space(std::string_view text) {
          is_unicode_space(decode(text.substr(last_start)));
 }
 
+// The active name chooses the directory that added files go to, so it must be a profile name, one
+// name below profiles/. An empty one reads as none, as the readers take it.
+Result<void> check_active(const std::optional<std::string>& active, const stdfs::path& file) {
+  if (!active || active->empty()) {
+    return {};
+  }
+  return with_context(validate_profile_name(*active),
+                      "`active` in " + text::display_path(file) + " is not a valid profile name");
+}
+
+// Whether git refuses to track a path with this component: ".git" in any letter case, or its
+// short name "git~1", followed by nothing but dots and spaces or by ":" and anything (the names
+// Windows file systems read as ".git", which git refuses everywhere by default).
+bool git_refuses(std::string_view name) {
+  std::string_view rest;
+  if (text::to_upper_ascii(name.substr(0, 4)) == ".GIT") {
+    rest = name.substr(4);
+  } else if (text::to_upper_ascii(name.substr(0, 5)) == "GIT~1") {
+    rest = name.substr(5);
+  } else {
+    return false;
+  }
+  const std::size_t end = rest.find_first_not_of(". ");
+  return end == std::string_view::npos || rest[end] == ':';
+}
+
 }  // namespace
 
 Result<Profiles> load_profiles(const stdfs::path& root) {
-  KESTL_TRY_ASSIGN(const auto text, json::read_document(profiles_file(root), k_read_context));
+  const stdfs::path file = profiles_file(root);
+  KESTL_TRY_ASSIGN(const auto text, json::read_document(file, k_read_context));
   if (!text) {
     return Profiles{};
   }
-  return parse_profiles(*text);
+  KESTL_TRY_ASSIGN(Profiles profiles, parse_profiles(*text));
+  KESTL_TRY(with_context(check_active(profiles.active, file), k_parse_context));
+  return profiles;
 }
 
 Result<void> save_profiles(const stdfs::path& root, const Profiles& profiles) {
@@ -177,6 +207,16 @@ Result<void> check_new_profile_name(std::string_view name) {
   if (!Storage::parse(name).is_profile()) {
     return Error("'" + std::string(name) +
                  "' is a reserved name and cannot be used for a profile.");
+  }
+  return {};
+}
+
+Result<void> check_created_profile_name(std::string_view name) {
+  KESTL_TRY(check_new_profile_name(name));
+  if (is_passed_over(name) || git_refuses(name)) {
+    return Error("'" + std::string(name) +
+                 "' cannot be used for a profile: kestl or git would never see the files stored "
+                 "in it.");
   }
   return {};
 }

@@ -27,7 +27,9 @@ struct Profiles {
 
 // The profile store of the repository at `root`. A missing (or unqueryable) file is the empty
 // document. Fails with "Failed to read profiles file" (also for bytes that are not UTF-8) or
-// "Failed to parse profiles file" (with line and column). Creates <root>/.kestl on the way.
+// "Failed to parse profiles file" (with line and column, or with "`active` in {file} is not a
+// valid profile name" over validate_profile_name's error for an active name that is not empty
+// and fails it). Creates <root>/.kestl on the way.
 Result<Profiles> load_profiles(const std::filesystem::path& root);
 
 // Replaces the store with `profiles`, atomically: two-space indentation, "active" then
@@ -45,6 +47,13 @@ Result<void> validate_profile_name(std::string_view name);
 // profile ("common", "default", "no profile", "no-profile" and "no_profile") with "'{name}' is a
 // reserved name and cannot be used for a profile."
 Result<void> check_new_profile_name(std::string_view name);
+
+// check_new_profile_name, then refuses a name whose storage directory the scan or git would never
+// look into: one the scan passes over (".git", ".github", ".kestl") or one git refuses to track
+// (".git" in any letter case, also with trailing dots, and its short name "git~1"), with
+// "'{name}' cannot be used for a profile: kestl or git would never see the files stored in it."
+// Applies to the names new profiles get; existing profiles keep theirs.
+Result<void> check_created_profile_name(std::string_view name);
 
 // Fails with "Profile '{name}' not found." unless `name` is a profile of the store.
 Result<void> require_profile(const Profiles& profiles, std::string_view name);

@@ -138,6 +138,39 @@ TEST_F(ProfileStore, MalformedDocumentsFailWithThePlaceOfTheProblem) {
   }
 }
 
+TEST_F(ProfileStore, ActiveNameThatIsNoProfileNameFailsNamingTheFileAndTheName) {
+  // The active name is where added files go: profiles/<active>/ must stay one name below
+  // profiles/, or a cloned store could send them to .git/config or out of the repository.
+  const std::vector<std::string> bad = {"../.git", "..",    ".",     "a/b",
+                                        "/etc",    "work/", " work", "work\u2028"};
+  for (const std::string& name : bad) {
+    SCOPED_TRACE(name);
+    for (const std::string& text :
+         {R"({"active": ")" + name + R"(", "profiles": {}})", R"([")" + name + R"(", {}])"}) {
+      write_file(file(), text);
+      const auto loaded = load_profiles(root());
+      ASSERT_FALSE(loaded);
+      EXPECT_EQ(loaded.error().message(), "Failed to parse profiles file");
+      EXPECT_EQ(
+          loaded.error().causes(),
+          (std::vector<std::string>{
+              "`active` in " + file().string() + " is not a valid profile name",
+              "Invalid profile name '" + name + "'. Use a single name without path separators."}));
+      EXPECT_EQ(saved_bytes(), text);
+    }
+  }
+  // Names the readers take as they are still read: none, the shared storage's spellings, and
+  // names only new profiles may not get.
+  const std::vector<std::string> good = {"", "no profile", "common", "default", ".git", "..."};
+  for (const std::string& name : good) {
+    SCOPED_TRACE(name);
+    write_file(file(), R"({"active": ")" + name + R"("})");
+    const auto loaded = load_profiles(root());
+    ASSERT_TRUE(loaded) << loaded.error().causes().at(0);
+    EXPECT_EQ(loaded->active, name);
+  }
+}
+
 TEST_F(ProfileStore, UnreadableFilesAreReadErrors) {
   write_file(file(), "{\"active\": \"w\xFF\"}");
   auto loaded = load_profiles(root());
@@ -272,6 +305,55 @@ TEST(ProfileNames, ValidationAndReservedNames) {
     EXPECT_EQ(outcome(validate_profile_name(c.name), c.name), c.validate);
     EXPECT_EQ(outcome(check_new_profile_name(c.name), c.name), c.check_new);
   }
+}
+
+TEST(ProfileNames, NamesTheRepositoryWouldNeverSeeAreRefusedForNewProfilesOnly) {
+  struct Case {
+    std::string name;
+    bool refused;
+  };
+  const Case cases[] = {
+      // Passed over by the scan wherever they lie.
+      {".git", true},
+      {".github", true},
+      {".kestl", true},
+      // Refused by git in any path, in every spelling that means ".git" somewhere.
+      {".GIT", true},
+      {".Git", true},
+      {".git.", true},
+      {".git. .", true},
+      {".git:stream", true},
+      {"git~1", true},
+      {"GIT~1", true},
+      // Near misses are ordinary names.
+      {".gitx", false},
+      {".git.x", false},
+      {"git~2", false},
+      {"git", false},
+      {".github-work", false},
+      {".kestlignore", false},
+      {".Kestl", false},
+  };
+  const std::string hidden =
+      "' cannot be used for a profile: kestl or git would never see the "
+      "files stored in it.";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Result<void> created = check_created_profile_name(c.name);
+    if (c.refused) {
+      ASSERT_FALSE(created);
+      EXPECT_EQ(created.error().message(), "'" + c.name + hidden);
+    } else {
+      EXPECT_TRUE(created) << created.error().message();
+    }
+    // An existing profile of that name can still be named to be used, renamed or deleted.
+    EXPECT_TRUE(check_new_profile_name(c.name));
+  }
+  // The other rules come first.
+  EXPECT_EQ(check_created_profile_name("../.git").error().message(),
+            "Invalid profile name '../.git'. Use a single name without path separators.");
+  EXPECT_EQ(check_created_profile_name("common").error().message(),
+            "'common' is a reserved name and cannot be used for a profile.");
 }
 
 }  // namespace

@@ -270,8 +270,7 @@ class Walk {
              const std::string& path, std::vector<Dir>& subdirs, Found& found) const {
     const std::string_view name(c_name);
     // ".kestl" is a housekeeping name too, so as a file it would not be reported either.
-    if (name == "." || name == ".." || name == ".git" || name == ".github" || name == ".kestl" ||
-        fs::is_temporary_name(name)) {
+    if (name == "." || name == ".." || is_passed_over(name)) {
       return;
     }
     if (type == DT_UNKNOWN) {
@@ -367,6 +366,10 @@ std::vector<ManagedFile> managed_files(const Found& found, const std::string& so
 }
 
 }  // namespace
+
+bool is_passed_over(std::string_view name) {
+  return name == ".git" || name == ".github" || name == ".kestl" || fs::is_temporary_name(name);
+}
 
 Result<std::vector<ManagedFile>> scan_repository(const stdfs::path& root) {
   return scan_repository(root, std::max(1u, std::thread::hardware_concurrency()));

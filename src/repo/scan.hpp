@@ -1,12 +1,17 @@
 #pragma once
 
 #include <filesystem>
+#include <string_view>
 #include <vector>
 
 #include "repo/managed_file.hpp"
 #include "util/result.hpp"
 
 namespace kestl::repo {
+
+// Whether the scan passes over an entry of this name wherever it lies, never reporting or entering
+// it: ".git", ".github", ".kestl" and the names of kestl's temporary files and directories.
+bool is_passed_over(std::string_view name);
 
 // Every managed file of the repository at `root`, sorted by rel, then profile, then source
 // (paths component by component), with absolute sources. Symbolic links below the root are never

@@ -95,26 +95,24 @@ class SpawnSetup {
 using Clock = std::chrono::steady_clock;
 using Deadline = std::optional<Clock::time_point>;
 
-// The parent's environment (none with `clear`) with `extra` set on top, as "NAME=value"
-// strings. Our own environ is left alone: another thread may be reading it.
-std::vector<std::string> child_environment(
-    const std::vector<std::pair<std::string, std::string>>& extra, bool clear) {
+// The call's environment as "NAME=value" strings: the parent's (none with clear_env) less the
+// variables it sets or drops, then the ones it sets. Our own environ is left alone: another
+// thread may be reading it.
+std::vector<std::string> child_environment(const Invocation& call) {
+  const auto kept = [&call](std::string_view name) {
+    return std::none_of(call.env.begin(), call.env.end(),
+                        [name](const auto& entry) { return entry.first == name; }) &&
+           std::find(call.unset_env.begin(), call.unset_env.end(), name) == call.unset_env.end();
+  };
   std::vector<std::string> entries;
-  for (char** entry = clear ? nullptr : environ; entry != nullptr && *entry != nullptr; ++entry) {
+  for (char** entry = call.clear_env ? nullptr : environ; entry != nullptr && *entry != nullptr;
+       ++entry) {
     const std::string_view text(*entry);
-    const std::string_view name = text.substr(0, text.find('='));
-    bool replaced = false;
-    for (const auto& [extra_name, value] : extra) {
-      if (extra_name == name) {
-        replaced = true;
-        break;
-      }
-    }
-    if (!replaced) {
+    if (kept(text.substr(0, text.find('=')))) {
       entries.emplace_back(text);
     }
   }
-  for (const auto& [name, value] : extra) {
+  for (const auto& [name, value] : call.env) {
     entries.push_back(name + "=" + value);
   }
   return entries;
@@ -143,7 +141,7 @@ Result<pid_t> spawn(const Invocation& call, SpawnSetup& setup) {
     }
   }
   std::vector<std::string> args = call.argv;
-  std::vector<std::string> environment = child_environment(call.env, call.clear_env);
+  std::vector<std::string> environment = child_environment(call);
   const std::vector<char*> argv = pointers_to(args);
   const std::vector<char*> envp = pointers_to(environment);
   pid_t pid = -1;

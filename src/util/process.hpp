@@ -29,7 +29,8 @@ struct Invocation {
   Stdio errors = Stdio::capture;
   std::string stdin_text{};                                // written when input is capture
   std::vector<std::pair<std::string, std::string>> env{};  // set on top of the parent's
-  bool clear_env = false;  // the environment is `env` alone, nothing of the parent's
+  std::vector<std::string> unset_env{};  // names of the parent's variables the child goes without
+  bool clear_env = false;                // the environment is `env` alone, nothing of the parent's
   // Set: the child starts in a session of its own (no controlling terminal, so it
   // cannot read ours), and when it is still running after this long, it is killed
   // together with every process it started in its session's group.

@@ -10,6 +10,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -17,6 +18,7 @@
 
 #include "support/child.hpp"
 #include "support/sandbox.hpp"
+#include "support/scoped_env.hpp"
 #include "util/text.hpp"
 
 namespace kestl::process {
@@ -196,6 +198,29 @@ TEST(ProcessRun, WorkingDirectoryAndEnvironmentReachTheChild) {
   EXPECT_EQ(std::getenv("KESTL_TEST_ADDED"), nullptr);
   EXPECT_STREQ(std::getenv("KESTL_TEST_REPLACED"), "old");
   ::unsetenv("KESTL_TEST_REPLACED");
+}
+
+TEST(ProcessRun, DroppedVariablesAreLeftOutOfTheParentsEnvironment) {
+  const test::ScopedEnv dropped("KESTL_TEST_DROPPED", "parent");
+  const test::ScopedEnv kept("KESTL_TEST_KEPT", "parent");
+  const test::ScopedEnv set_anew("KESTL_TEST_SET_ANEW", "parent");
+  const ProcessResult env = test::run_or_fail(
+      {.argv = {"env"},
+       .env = {{"KESTL_TEST_SET_ANEW", "child"}},
+       .unset_env = {"KESTL_TEST_DROPPED", "KESTL_TEST_SET_ANEW", "KESTL_TEST_NEVER_SET"}});
+  ASSERT_TRUE(env.ok()) << env.describe();
+  const std::vector<std::string> lines = text::split(env.out, '\n');
+  const auto named = [&](const std::string& name) {
+    std::vector<std::string> found;
+    std::copy_if(lines.begin(), lines.end(), std::back_inserter(found),
+                 [&](const std::string& line) { return line.starts_with(name + "="); });
+    return found;
+  };
+  EXPECT_EQ(named("KESTL_TEST_DROPPED"), std::vector<std::string>{});
+  EXPECT_EQ(named("KESTL_TEST_KEPT"), std::vector<std::string>{"KESTL_TEST_KEPT=parent"});
+  // What the call sets itself is given, whatever it drops of the parent's.
+  EXPECT_EQ(named("KESTL_TEST_SET_ANEW"), std::vector<std::string>{"KESTL_TEST_SET_ANEW=child"});
+  EXPECT_STREQ(std::getenv("KESTL_TEST_DROPPED"), "parent");
 }
 
 TEST(ProcessRun, ClearedEnvironmentHoldsOnlyWhatTheCallGives) {

@@ -166,26 +166,112 @@ TEST_F(AddCommand, DirectoryAddsEachRegularFileAndPassesOverIgnoredFilesAndLinks
   expect_only_in_home(".config/nvim/cache.log", "log");
 }
 
-TEST(AddCommandHome, AddingHomeNeverEntersTheRepository) {
-  // The repository lives at ~/dots but is configured through a link, so the walk meets it under
-  // a name that is not the configured one.
+TEST(AddCommandHome, AddingADirectoryAroundTheRepositoryNeverEntersIt) {
+  // The repository lives at ~/stuff/dots but is configured through a link, so the walk meets it
+  // under a name that is not the configured one.
   Sandbox home;
-  home.mkdir("dots");
-  home.symlink("dots-link", home.path("dots"));
-  ASSERT_EQ(home.kestl({"init", "--quiet", "--repo", "~/dots-link"}).status, 0);
-  home.write("dots/common/.vimrc", "stored");
-  home.write(".bashrc", "bash");
+  home.mkdir("stuff/dots");
+  home.symlink("stuff/dots-link", home.path("stuff/dots"));
+  ASSERT_EQ(home.kestl({"init", "--quiet", "--repo", "~/stuff/dots-link"}).status, 0);
+  home.write("stuff/dots/common/.vimrc", "stored");
+  home.write("stuff/.bashrc", "bash");
 
-  const RunResult r = home.kestl({"add", "~"});
+  const RunResult r = home.kestl({"add", "~/stuff"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "\nACTION    TARGET    \n" + k_ok + "Added   common/.bashrc\n" + k_ok +
-                       "Added   common/.config/kestl/config.toml\n\n" + k_info +
-                       "2 files added\n\n");
-  EXPECT_EQ(home.link_target(".bashrc"), home.path("dots-link/common/.bashrc"));
-  EXPECT_EQ(home.read(".bashrc"), "bash");
-  EXPECT_EQ(home.read("dots/common/.vimrc"), "stored");
-  EXPECT_EQ(home.link_target(".vimrc"), home.path("dots-link/common/.vimrc"));
-  EXPECT_FALSE(home.exists("dots/common/dots"));
+  EXPECT_EQ(r.out, "\nACTION    TARGET    \n" + k_ok + "Added   common/stuff/.bashrc\n\n" + k_info +
+                       "1 file added\n\n");
+  EXPECT_EQ(home.link_target("stuff/.bashrc"), home.path("stuff/dots-link/common/stuff/.bashrc"));
+  EXPECT_EQ(home.read("stuff/.bashrc"), "bash");
+  EXPECT_EQ(home.read("stuff/dots/common/.vimrc"), "stored");
+  EXPECT_EQ(home.link_target(".vimrc"), home.path("stuff/dots-link/common/.vimrc"));
+  EXPECT_FALSE(home.exists("stuff/dots/common/stuff/dots"));
+}
+
+TEST_F(AddCommand, EmptyPathAndHomeItselfAreRefusedBeforeAnythingChanges) {
+  home_.write(".bashrc", "bash");
+  home_.write(".config/nvim/init.vim", "init");
+  home_.symlink("home-link", home_.home());
+  home_.mkdir(home_.repo() / ".kestl");  // choosing the storage reads the profile store, making it
+  const std::set<std::string> before = home_state(home_);
+  const std::string h = home_.home().string();
+  const std::string home_error =
+      ". Name the files or directories in it instead, for example `kestl add ~/.bashrc "
+      "~/.config/nvim`.";
+  struct Case {
+    std::string path;
+    stdfs::path cwd;  // empty: HOME
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      // An unset variable in `kestl add "$DOTFILE"`, typed in HOME or below it.
+      {"", {}, "File does not exist: "},
+      {"", ".config/nvim", "File does not exist: "},
+      // What the shell makes of ~, and the forms kestl expands itself.
+      {h, {}, "Cannot add the home directory itself: " + h + home_error},
+      {h + "/", {}, "Cannot add the home directory itself: " + h + home_error},
+      {"~", ".config", "Cannot add the home directory itself: " + h + home_error},
+      {"$HOME/", {}, "Cannot add the home directory itself: " + h + home_error},
+      {".", {}, "Cannot add the home directory itself: " + h + home_error},
+      {"..", ".config", "Cannot add the home directory itself: " + h + home_error},
+      {"home-link", {}, "Cannot add the home directory itself: " + h + "/home-link" + home_error},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("'" + c.path + "' in '" + c.cwd.string() + "'");
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"add", c.path}, {"add", "--dry-run", c.path}, {"add", ".bashrc", c.path}}) {
+      const RunResult r = home_.kestl(args, {.cwd = c.cwd});
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, "Error: " + c.error + "\n");
+    }
+    EXPECT_EQ(home_state(home_), before);
+    EXPECT_EQ(commit_subjects(home_), "");
+  }
+}
+
+TEST_F(AddCommand, CommitsIntoTheDotfilesRepositoryWhereverGitDirPoints) {
+  // As inside a git hook or an editor's terminal in another repository.
+  const stdfs::path other = home_.root() / "other";
+  ASSERT_EQ(home_.run({"git", "init", "-q", other.string()}).status, 0);
+  home_.write(other / "own.txt", "own");
+  ASSERT_EQ(home_.run({"git", "-C", other.string(), "add", "-A"}).status, 0);
+  ASSERT_EQ(home_.run({"git", "-C", other.string(), "commit", "-q", "-m", "own"}).status, 0);
+  const auto other_state = [&] {
+    return home_.run({"git", "-C", other.string(), "log", "--format=%H %s", "--stat"}).out +
+           home_.run({"git", "-C", other.string(), "status", "--porcelain"}).out;
+  };
+  const std::string before = other_state();
+  home_.write(".bashrc", "bash");
+
+  home_.set_env("GIT_DIR", (other / ".git").string());
+  const RunResult r = home_.kestl({"add", ".bashrc"});
+  home_.unset_env("GIT_DIR");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  expect_linked(".bashrc", common(".bashrc"), "bash");
+  EXPECT_EQ(commit_subjects(home_), "kestl: add .bashrc to profile 'common'\n");
+  EXPECT_EQ(repo_git(home_, {"ls-files"}).out, "common/.bashrc\n");
+  EXPECT_EQ(repo_git(home_, {"status", "--porcelain"}).out, "");
+  EXPECT_EQ(other_state(), before);
+  EXPECT_EQ(home_.read(other / "own.txt"), "own");
+}
+
+TEST_F(AddCommand, ActiveProfileOutsideTheProfilesDirectoryIsRefused) {
+  // A cloned repository's store can name any text as the active profile.
+  home_.write(home_.repo() / ".kestl/profiles.json", R"({"active": "../.git", "profiles": {}})");
+  const std::string git_config = home_.read(home_.repo() / ".git/config");
+  home_.write("config", "[user]\n\tname = Someone Else\n");
+
+  const RunResult r = home_.kestl({"add", "config", "--force"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Error: Failed to parse profiles file\n\nCaused by:\n    0: `active` in " +
+                       (home_.repo() / ".kestl/profiles.json").string() +
+                       " is not a valid profile name\n    1: Invalid profile name '../.git'. Use a "
+                       "single name without path separators.\n");
+  EXPECT_EQ(home_.read(home_.repo() / ".git/config"), git_config);
+  EXPECT_FALSE(home_.is_symlink("config"));
+  EXPECT_EQ(home_.read("config"), "[user]\n\tname = Someone Else\n");
 }
 
 TEST_F(AddCommand, PathsThatCannotBeAddedFailBeforeAnythingChanges) {

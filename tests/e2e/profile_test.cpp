@@ -78,11 +78,16 @@ TEST(ProfileCommands, RefuseBadNamesAndUnknownProfilesChangingNothing) {
   };
   const std::string reserved = "' is a reserved name and cannot be used for a profile.";
   const std::string invalid = "'. Use a single name without path separators.";
+  const std::string hidden =
+      "' cannot be used for a profile: kestl or git would never see the files stored in it.";
   const Case cases[] = {
       {{"create", "work"}, "Profile 'work' already exists."},
       {{"create", "no-profile"}, "'no-profile" + reserved},
       {{"create", "a/b"}, "Invalid profile name 'a/b" + invalid},
       {{"create", " work"}, "Invalid profile name ' work" + invalid},
+      {{"create", ".git"}, "'.git" + hidden},
+      {{"create", ".GIT"}, "'.GIT" + hidden},
+      {{"create", ".kestl"}, "'.kestl" + hidden},
       {{"set", "no-profile"}, "'no-profile" + reserved},
       {{"set", "common"}, "'common" + reserved},
       {{"set", "laptop"}, "Profile 'laptop' not found."},
@@ -92,6 +97,7 @@ TEST(ProfileCommands, RefuseBadNamesAndUnknownProfilesChangingNothing) {
       {{"list", "laptop"}, "Profile 'laptop' not found."},
       {{"rename", "..", "x"}, "Invalid profile name '.." + invalid},
       {{"rename", "work", "common"}, "'common" + reserved},
+      {{"rename", "work", ".github"}, "'.github" + hidden},
       {{"rename", "laptop", "x"}, "Profile 'laptop' not found."},
       {{"rename", "work", "home"}, "Profile 'home' already exists."},
       {{"rename", "work", "stray"}, "Profile directory '{repo}/profiles/stray' already exists."},

@@ -11,7 +11,7 @@ namespace kestl::commands::profile {
 
 Result<void> run_create(const repo::Repo& repo, const ProfileCommand::Create& command) {
   const std::string& name = command.name;
-  KESTL_TRY(repo::check_new_profile_name(name));
+  KESTL_TRY(repo::check_created_profile_name(name));
   KESTL_TRY_ASSIGN(repo::Profiles profiles, repo::load_profiles(repo.root));
   if (profiles.profiles.contains(name)) {
     return Error("Profile '" + name + "' already exists.");

@@ -71,7 +71,7 @@ Result<void> run_rename(const repo::Repo& repo, const ProfileCommand::Rename& co
                    given_or_asked_name(command.from, "Enter current profile name"));
   KESTL_TRY_ASSIGN(const std::string to, given_or_asked_name(command.to, "Enter new profile name"));
   KESTL_TRY(repo::check_new_profile_name(from));
-  KESTL_TRY(repo::check_new_profile_name(to));
+  KESTL_TRY(repo::check_created_profile_name(to));
   if (from == to) {
     ui::write_out(ui::style("Source and destination are the same.", ui::k_dim) + "\n");
     return {};
