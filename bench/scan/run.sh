@@ -4,8 +4,12 @@
 # the same tree (warm cache, median of several runs, alternating), and prints the ratio and
 # the scan's peak memory. On the 10,000-file repository it also times `kestl list` and
 # `kestl list --tree` (profile work active, output to /dev/null) against the same find runs.
-# Fails when the 100,000-file scan is slower than find, any scan needs 100 MB or more, or a
-# list takes more than 1.5 times as long as find.
+# Then it times the scan of one small repository per pathological ignore pattern (names built
+# to nearly match it, and some that match), which a matcher backtracking without limit would
+# take minutes or more over, beside one with an ordinary pattern for reference.
+# Fails when the 100,000-file scan is slower than find, any scan needs 100 MB or more, a list
+# takes more than 1.5 times as long as find, or a pathological pattern's scan takes 100 ms or
+# more (a scan is cut off after 10 s).
 # Usage: bench/scan/run.sh [build-dir] [runs]
 set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
@@ -17,6 +21,8 @@ max_ratio=1.0
 max_memory_kib=$((100 * 1000 * 1000 / 1024))
 list_size=10000
 max_list_ratio=1.5
+max_pattern_us=$((100 * 1000))
+pattern_timeout_s=10
 
 if [[ ! -f $build/CMakeCache.txt ]]; then
   cmake -S "$source_dir" -B "$build" -G Ninja >/dev/null
@@ -95,6 +101,26 @@ crash-*
 EOF
 }
 
+# Patterns whose matching backtracks through every way of placing their stars, and for each the
+# files of its repository (space-separated): names that nearly match and names that match. The
+# first, an ordinary pattern over files like theirs, shows what such a scan costs anyway.
+a80=$(printf 'a%.0s' {1..80})
+a_dirs=$(printf 'a/%.0s' {1..39})a
+pathological_patterns=(
+  '*.log'
+  'a*a*a*a*a*a*a*a*a*a*c*'
+  '**/**/**/**/a*a*a*a*a*a*c*'
+  '**/x/a*a*a*a*a*a*a*a*a*a*/y'
+  "$(printf '**/%.0s' {1..40})q"
+)
+pathological_files=(
+  "common/${a80}b common/${a80}c common/$a_dirs"
+  "common/${a80}b common/${a80}c"
+  "common/${a80}b common/$a_dirs common/${a80}c"
+  "common/x/${a80}y common/x/$a80/zy common/x/$a80/y"
+  "common/$a_dirs/xq common/$a_dirs/q"
+)
+
 # Creates a repository of about $2 files at $1.
 generate() {
   local repo=$1 list=$work/list
@@ -115,6 +141,7 @@ time_us() {
 median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 scan() { "$driver" "$1"; }
+scan_with_timeout() { timeout "$pattern_timeout_s" "$driver" "$1"; }
 find_files() { find "$1" -path "$1/.git" -prune -o -type f -print; }
 kestl() {
   env -i HOME="$work/home" PATH=/usr/bin:/bin LANG=C.UTF-8 XDG_CONFIG_HOME="$work/config" \
@@ -189,4 +216,29 @@ echo "kestl list on $list_size files, $listed (median of $runs runs, against the
 printf '%-18s %10s %10s %7s\n' command "kestl ms" "find ms" ratio
 report_list "kestl list" "$list_us"
 report_list "kestl list --tree" "$tree_us"
+
+echo
+echo "pathological ignore patterns (median of $runs scans of a few files each)"
+printf '%10s  %s\n' "scan ms" pattern
+for i in "${!pathological_patterns[@]}"; do
+  pattern=${pathological_patterns[i]}
+  repo=$work/pathological-$i
+  mkdir -p "$repo"
+  printf '%s\n' "$pattern" >"$repo/.kestlignore"
+  read -ra files <<<"${pathological_files[i]}"
+  for file in "${files[@]}"; do
+    mkdir -p "$repo/$(dirname "$file")"
+    touch "$repo/$file"
+  done
+  pattern_times=()
+  for ((r = 0; r < runs; r++)); do
+    pattern_times+=("$(time_us scan_with_timeout "$repo")")
+  done
+  pattern_us=$(median "${pattern_times[@]}")
+  printf '%10s  %s\n' "$(ms "$pattern_us")" "$pattern"
+  if ((pattern_us >= max_pattern_us)); then
+    echo "  100 ms or more"
+    status=1
+  fi
+done
 exit $status

@@ -10,8 +10,10 @@ namespace {
 
 constexpr auto k_npos = std::string_view::npos;
 
-// Outcomes of one glob match. Both aborts are failures that no later start in the text can
-// turn into a match, so the callers stop trying further positions.
+// Outcomes of matching the rest of a glob from one position in the text. The aborts say more
+// than no_match: abort_all means no later position can match either, abort_to_starstar the
+// same for the later positions in this component (only a "**" reaching a later component may
+// still match). Stars pass them on instead of trying their next position.
 enum class Wild { match, no_match, abort_all, abort_to_starstar };
 
 bool is_glob_special(unsigned char c) {
@@ -181,9 +183,13 @@ Wild wildmatch(std::string_view pat, std::size_t p, std::string_view text, std::
       const bool ends_component =
           p == pat.size() || pat[p] == '/' || (pat[p] == '\\' && at(pat, p + 1) == '/');
       if (starts_component && ends_component) {
-        // "**/" may also match no directory at all: "a/**/b" matches "a/b".
-        if (at(pat, p) == '/' && wildmatch(pat, p + 1, text, t) == Wild::match) {
-          return Wild::match;
+        // "**/" may also match no directory at all: "a/**/b" matches "a/b". When the rest
+        // cannot match here or later, no number of directories helps either.
+        if (at(pat, p) == '/') {
+          const Wild none = wildmatch(pat, p + 1, text, t);
+          if (none == Wild::match || none == Wild::abort_all) {
+            return none;
+          }
         }
         match_slash = true;
       }
@@ -200,18 +206,25 @@ Wild wildmatch(std::string_view pat, std::size_t p, std::string_view text, std::
       t = slash;
       continue;
     }
+    // The star tries one position after another. It never fails with no_match: it ends with
+    // abort_all after the last position of the text, or (a single "*") with abort_to_starstar
+    // at the "/" it cannot take. Stars before it pass these on rather than try their own next
+    // position, which is what keeps n stars over m bytes from costing about m^n steps. That is
+    // safe because between two stars the glob matches a fixed number of bytes (a single "*"
+    // before "/" always reaches the same "/"): moving an earlier star forward only makes this
+    // one start later, at positions it has just tried in vain. Only a "**" moves past a "/",
+    // so it goes on after abort_to_starstar.
     for (;;) {
       if (t_ch == 0) {
         break;
       }
-      // Skip straight to the next occurrence of a literal that follows the star.
+      // Skip straight to the next occurrence of a literal that follows the star. When there is
+      // none, the rest is still tried once where the skip stopped (the "/" or the end), so
+      // that the loop ends with its abort.
       if (!is_glob_special(at(pat, p))) {
         const unsigned char want = at(pat, p);
         while ((t_ch = at(text, t)) != 0 && (match_slash || t_ch != '/') && t_ch != want) {
           ++t;
-        }
-        if (t_ch != want) {
-          return Wild::no_match;
         }
       }
       const Wild rest = wildmatch(pat, p, text, t);

@@ -499,22 +499,68 @@ const std::vector<TrickyCase>& tricky_cases() {
   return cases;
 }
 
-TEST(GitignoreMatcher, DecidesTrickyCases) {
-  for (const TrickyCase& c : tricky_cases()) {
+// Patterns that make a matcher try every placement of their stars in a name that nearly
+// matches, unless a star that fails at every position ends the whole match. `n` is the length
+// of the names' runs of letters and directories, and the depth of the "**/" chain.
+std::vector<TrickyCase> backtracking_cases(std::size_t n) {
+  const std::string letters(n, 'a');
+  std::string dirs = "a";
+  std::string chain = "**/";
+  for (std::size_t i = 1; i < n; ++i) {
+    dirs += "/a";
+    chain += "**/";
+  }
+  return {
+      {"a*a*a*a*a*a*a*a*a*a*c*\n", {letters + "b"}, false},
+      {"a*a*a*a*a*a*a*a*a*a*c*\n", {letters + "c"}, true},
+      {"**/**/**/**/a*a*a*a*a*a*c*\n", {letters + "b"}, false},
+      {"**/**/**/**/a*a*a*a*a*a*c*\n", {dirs + "/" + letters + "b"}, false},
+      {"**/**/**/**/a*a*a*a*a*a*c*\n", {dirs + "/" + letters + "c"}, true},
+      {"x/a*a*a*a*a*a*a*a*a*a*/y\n", {"x/" + letters + "y"}, false},
+      {"x/a*a*a*a*a*a*a*a*a*a*/y\n", {"x/" + letters + "/zy"}, false},
+      {"x/a*a*a*a*a*a*a*a*a*a*/y\n", {"x/" + letters + "/y"}, true},
+      {"x/a*a*a*a*a*a*a*a*a*a*\n", {"x/" + letters + "/y"}, true},
+      {chain + "q\n", {dirs + "/xq"}, false},
+      {chain + "q\n", {dirs + "/q"}, true},
+  };
+}
+
+void expect_decides(const std::vector<TrickyCase>& cases) {
+  for (const TrickyCase& c : cases) {
     SCOPED_TRACE(printable(c.patterns) + " vs " + printable(c.entry.path));
     const GitignoreMatcher matcher = GitignoreMatcher::from_text(c.patterns);
     EXPECT_EQ(matcher.is_ignored(c.entry.path, c.entry.is_dir), c.ignored);
   }
 }
 
-TEST(GitignoreMatcher, TrickyCasesAreWhatGitDecides) {
+void expect_git_decides(const std::vector<TrickyCase>& cases) {
   GitOracle git;
-  for (const TrickyCase& c : tricky_cases()) {
+  for (const TrickyCase& c : cases) {
     SCOPED_TRACE(printable(c.patterns) + " vs " + printable(c.entry.path));
     const std::vector<IgnoreMatch> decided = git.check(c.patterns, consistent({c.entry}));
     ASSERT_EQ(decided.size(), 1u);
     EXPECT_EQ(decided.front().verdict == Verdict::ignored, c.ignored);
   }
+}
+
+TEST(GitignoreMatcher, DecidesTrickyCases) {
+  expect_decides(tricky_cases());
+}
+
+TEST(GitignoreMatcher, TrickyCasesAreWhatGitDecides) {
+  expect_git_decides(tricky_cases());
+}
+
+// Trying every placement of the stars in names this long would outlast the test's timeout
+// many times over, so a matcher that does so fails here.
+TEST(GitignoreMatcher, DecidesBacktrackingCasesOnLongNames) {
+  expect_decides(backtracking_cases(200));
+}
+
+// Git's own matcher backtracks through most of these without end when the names are long, so
+// it is asked about short ones.
+TEST(GitignoreMatcher, BacktrackingCasesAreWhatGitDecides) {
+  expect_git_decides(backtracking_cases(10));
 }
 
 TEST(GitignoreMatcher, NearestLevelWithAMatchDecides) {
