@@ -18,6 +18,10 @@ namespace {
 namespace stdfs = std::filesystem;
 using Json = nlohmann::ordered_json;
 
+// How deep arrays and objects may nest. Turning a document into a Value, and destroying that,
+// recurses once per level, so deeper text could exhaust the stack; no real file comes near it.
+constexpr int k_max_nesting = 512;
+
 // A message of the JSON library without its "[json.exception.<kind>.<id>] " prefix, which says
 // nothing to users.
 std::string without_exception_id(std::string_view what) {
@@ -30,7 +34,7 @@ std::string without_exception_id(std::string_view what) {
 }
 
 // Walks the text for the parser and remembers the last byte it handed out, so that problems
-// the parser callback finds (duplicate members, wrong kinds) can be placed in the text.
+// the parser callback finds (duplicate members, wrong kinds, deep nesting) can be placed.
 struct TrackingIterator {
   using iterator_category = std::forward_iterator_tag;
   using value_type = char;
@@ -56,6 +60,54 @@ struct TrackingIterator {
   }
   bool operator==(const TrackingIterator& other) const { return at == other.at; }
 };
+
+// "line L, column C" of the byte at `end`, counting columns from 1.
+std::string line_and_column(std::string_view text, const char* end) {
+  std::size_t line = 1;
+  std::size_t column = 0;
+  for (const char* at = text.data(); at <= end && at < text.data() + text.size(); ++at) {
+    if (*at == '\n') {
+      ++line;
+      column = 0;
+    } else {
+      ++column;
+    }
+  }
+  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+// Thrown from the parser callback to stop the parser at an array or object nested too deep.
+struct TooDeep {
+  std::string message;
+};
+
+// Parses `text`, handing every parse event to `on_event` when there is one. `last_read` follows
+// the parser through the text. Fails with the library's message on a syntax error, and at the
+// first array or object nested deeper than k_max_nesting with "nesting deeper than 512 levels at
+// line L, column C".
+Result<Json> parse_json(std::string_view text, const char*& last_read,
+                        const std::function<void(Json::parse_event_t, const Json&)>& on_event) {
+  const Json::parser_callback_t callback = [&](int depth, Json::parse_event_t event, Json& parsed) {
+    const bool opens =
+        event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
+    if (opens && depth >= k_max_nesting) {
+      throw TooDeep{"nesting deeper than " + std::to_string(k_max_nesting) + " levels at " +
+                    line_and_column(text, last_read)};
+    }
+    if (on_event) {
+      on_event(event, parsed);
+    }
+    return true;
+  };
+  try {
+    return Json::parse(TrackingIterator{text.data(), &last_read},
+                       TrackingIterator{text.data() + text.size(), &last_read}, callback);
+  } catch (const Json::exception& e) {
+    return Error(without_exception_id(e.what()));
+  } catch (const TooDeep& e) {
+    return Error(e.message);
+  }
+}
 
 // How the JSON library's messages name a kind.
 std::string_view kind_name(Kind kind) {
@@ -234,17 +286,7 @@ class DocumentChecker {
         std::string_view("0123456789").find(*end) == std::string_view::npos) {
       --end;
     }
-    std::size_t line = 1;
-    std::size_t column = 0;
-    for (const char* at = text_.data(); at <= end && at < text_.data() + text_.size(); ++at) {
-      if (*at == '\n') {
-        ++line;
-        column = 0;
-      } else {
-        ++column;
-      }
-    }
-    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+    return line_and_column(text_, end);
   }
 
   std::string_view text_;
@@ -351,37 +393,26 @@ std::optional<double> Value::as_number() const {
 }
 
 Result<Value> parse(std::string_view text) {
-  try {
-    return from_json(Json::parse(text));
-  } catch (const Json::exception& e) {
-    return Error(without_exception_id(e.what()));
-  }
+  const char* last_read = text.data();
+  KESTL_TRY_ASSIGN(const Json document, parse_json(text, last_read, nullptr));
+  return from_json(document);
 }
 
 Result<Value> parse(std::string_view text, const Shape& shape) {
   const char* last_read = text.data();
   DocumentChecker checker(text, last_read, shape);
-  const Json::parser_callback_t callback = [&checker](int, Json::parse_event_t event,
-                                                      Json& parsed) {
-    checker.on_event(event, parsed);
-    return true;
-  };
-  Json document;
-  std::optional<std::string> parser_problem;
-  try {
-    document = Json::parse(TrackingIterator{text.data(), &last_read},
-                           TrackingIterator{text.data() + text.size(), &last_read}, callback);
-  } catch (const Json::exception& e) {
-    parser_problem = without_exception_id(e.what());
-  }
+  Result<Json> document =
+      parse_json(text, last_read, [&checker](Json::parse_event_t event, const Json& parsed) {
+        checker.on_event(event, parsed);
+      });
   // The checker's problem lies before the point where the parser gave up.
   if (const auto& problem = checker.first_problem()) {
     return Error(*problem);
   }
-  if (parser_problem) {
-    return Error(*parser_problem);
+  if (!document) {
+    return std::move(document).error();
   }
-  return from_json(document);
+  return from_json(*document);
 }
 
 Result<std::string> render(const Value& value) {

@@ -61,12 +61,14 @@ struct Shape {
 
 // Parses `text` as one document of any content. A member named twice in one object keeps its
 // first place and its last value. Fails with the JSON library's message: "parse error at line L,
-// column C: …".
+// column C: …", or where arrays and objects first nest more than 512 deep: "nesting deeper than
+// 512 levels at line L, column C".
 Result<Value> parse(std::string_view text);
 
 // Parses `text` as one document of `shape`. Fails with the first problem in the text, ending in
 // "at line L, column C": a member named twice in one object, a value of a kind its place does not
-// accept, an array of the wrong length, a syntax error or text after the document.
+// accept, an array of the wrong length, nesting deeper than 512 levels, a syntax error or text
+// after the document.
 Result<Value> parse(std::string_view text, const Shape& shape);
 
 // The value pretty-printed with two-space indentation, one member or element per line, {} and []

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -64,6 +65,64 @@ TEST(JsonParse, ReadsAnyDocumentAsTheLibraryDoes) {
   EXPECT_EQ(broken.error().message(),
             "parse error at line 1, column 15: syntax error while parsing object key - unexpected "
             "end of input; expected string literal");
+}
+
+// `levels` copies of `open`, then `inner`, then `levels` copies of `close`.
+std::string nested(std::string_view open, std::string_view inner, std::string_view close,
+                   int levels) {
+  std::string text;
+  for (int level = 0; level < levels; ++level) {
+    text += open;
+  }
+  text += inner;
+  for (int level = 0; level < levels; ++level) {
+    text += close;
+  }
+  return text;
+}
+
+TEST(JsonParse, RefusesNestingDeeperThan512LevelsWhereItStarts) {
+  const Shape anything{{Kind::array, Kind::object},
+                       "an array or an object",
+                       [](const std::vector<std::string>&) { return std::string("the document"); }};
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string error;  // empty: parses
+  };
+  const Case cases[] = {
+      {"512 arrays", nested("[", "", "]", 512), ""},
+      {"513 arrays", nested("[", "", "]", 513),
+       "nesting deeper than 512 levels at line 1, column 513"},
+      {"50,000 arrays", nested("[", "", "]", 50'000),
+       "nesting deeper than 512 levels at line 1, column 513"},
+      {"objects, one per line", nested("{\"a\":\n", "1", "}", 600),
+       "nesting deeper than 512 levels at line 513, column 1"},
+      // Nothing is checked inside strings.
+      {"brackets in a string", "[\"" + std::string(600, '[') + "\"]", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const Result<Value>& parsed : {parse(c.text), parse(c.text, anything)}) {
+      if (c.error.empty()) {
+        ASSERT_TRUE(parsed) << parsed.error().message();
+      } else {
+        ASSERT_FALSE(parsed);
+        EXPECT_EQ(parsed.error().message(), c.error);
+      }
+    }
+  }
+
+  // The deepest document allowed is read whole.
+  const Result<Value> deepest = parse(nested("[", "\"bottom\"", "]", 512));
+  ASSERT_TRUE(deepest) << deepest.error().message();
+  const Value* level = &*deepest;
+  for (int depth = 1; depth < 512; ++depth) {
+    ASSERT_EQ(level->elements.size(), 1u) << depth;
+    level = &level->elements.front();
+  }
+  ASSERT_EQ(level->elements.size(), 1u);
+  EXPECT_EQ(level->elements.front().text, "bottom");
 }
 
 TEST(JsonValue, NumbersAndStringListsAreReadByKind) {

@@ -82,6 +82,9 @@ TEST(GroupStoreErrors, AMalformedOrUnreadableStoreEndsEveryCommandAndStaysAsItWa
        "Error: Failed to parse groups file\n\nCaused by:\n    parse error at line 1, column 16: "
        "syntax error while parsing value - invalid literal; last read: '\"groups\": {}} x'; "
        "expected end of input\n"},
+      {R"({"groups": {}, "notes": )" + std::string(50'000, '[') + std::string(50'000, ']') + "}",
+       "Error: Failed to parse groups file\n\nCaused by:\n    nesting deeper than 512 levels at "
+       "line 1, column 536\n"},
       {"{\"groups\": {\"d\xff\": []}}",
        "Error: Failed to read groups file\n\nCaused by:\n    stream did not contain valid "
        "UTF-8\n"},

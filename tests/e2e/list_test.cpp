@@ -354,6 +354,8 @@ TEST(List, ImportFileProblems) {
       {"version text", R"({"version": "1", "files": []})", parse + "invalid type"},
       {"files not strings", R"({"version": 1, "files": [1]})", parse + "type must be string"},
       {"array", R"([1, []])", parse + "invalid type"},
+      {"nested 50,000 deep", std::string(50'000, '[') + std::string(50'000, ']'),
+       parse + "nesting deeper than 512 levels at line 1, column 513\n"},
       {"version 2", R"({"version": 2, "files": [".bashrc"]})",
        "Error: Unsupported export version: 2\n"},
   };

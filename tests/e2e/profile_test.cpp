@@ -442,6 +442,19 @@ TEST(ProfileList, LessSendsTheListingThroughThePagerOnATerminal) {
   EXPECT_NE(r.out.find("paged:  b (active) \u2014 Bee [2 file(s)]"), std::string::npos) << r.out;
 }
 
+TEST(ProfileList, AStoreNestedTooDeepIsAParseError) {
+  Sandbox home;
+  const std::string nested = std::string(50'000, '[') + std::string(50'000, ']');
+  home.write(home.repo() / ".kestl/profiles.json", R"({"active": null, "notes": )" + nested + "}");
+  const RunResult r = home.kestl({"profile", "list"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(
+      r.err,
+      "Error: Failed to parse profiles file\n\nCaused by:\n    nesting deeper than 512 levels "
+      "at line 1, column 538\n");
+}
+
 TEST(ProfileOutput, LabelsNamesAndNoticesAreStyledWhenStylingIsForced) {
   const std::string dim_same = sgr("Source and destination are the same.", 2) + "\n";
   struct Step {

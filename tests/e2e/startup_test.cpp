@@ -1,3 +1,5 @@
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "support/sandbox.hpp"
@@ -61,6 +63,42 @@ TEST(Startup, MalformedConfigurationFailsRepositoryCommandsButNotCompletions) {
   EXPECT_EQ(status.err.rfind("Error: Failed to parse config.toml\n\nCaused by:\n    ", 0), 0u)
       << status.err;
   EXPECT_NE(status.err.find("line 2"), std::string::npos) << status.err;
+}
+
+TEST(Startup, TomlSyntaxErrorsAreReportedWithTheirPlace) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string cause;
+  };
+  const Case cases[] = {
+      {"bare tilde", "[core]\nrepo = ~/x\n",
+       "Error while parsing value: could not determine value type at line 2, column 8"},
+      {"unterminated string", "[core]\nfile_manager = \"unterminated\n",
+       "Error while parsing string: unescaped control characters other than TAB (U+0009) are "
+       "explicitly prohibited at line 2, column 29"},
+      {"unterminated array", "[git]\nsync_remote = [1,\n",
+       "Error while parsing array: encountered end-of-file at line 2, column 19"},
+      {"leading zero", "[core]\nsearch_threshold = 00\n",
+       "Error while parsing decimal integer: leading zeroes are prohibited at line 2, column 22"},
+      {"integer beyond 64 bits", "[core]\nsearch_threshold = 99999999999999999999\n",
+       "Error while parsing decimal integer: '99999999999999999999' is not representable in 64 "
+       "bits at line 2, column 40"},
+      {"arrays nested 300 deep",
+       "[core]\nrepo = " + std::string(300, '[') + std::string(300, ']') + "\n",
+       "Error while parsing value: exceeded maximum nested value depth of 256 "
+       "(TOML_MAX_NESTED_VALUES) at line 2, column 264"},
+  };
+  Sandbox home;
+  home.mkdir(".dotfiles");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    home.write(".config/kestl/config.toml", c.text);
+    const RunResult r = home.kestl({"repo", "path"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Error: Failed to parse config.toml\n\nCaused by:\n    " + c.cause + "\n");
+  }
 }
 
 TEST(Startup, UnreadableConfigurationIsReportedWithItsPath) {
