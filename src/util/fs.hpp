@@ -49,6 +49,12 @@ Result<std::string> read_file(const stdfs::path& path);
 // Replaces `path` with `bytes` through a temporary file in the same directory and a
 // rename, so readers see the old or the new content, never a mix. Keeps the old mode.
 Result<void> write_atomic(const stdfs::path& path, std::string_view bytes);
+// Writes `bytes` to what `path` names, as for a file a user names: a final symbolic link that
+// resolves is followed to its file, so the link stays a link; a device, FIFO or anything else
+// that is neither a regular file nor a directory is opened and written in place, as it cannot be
+// replaced; anything else is replaced as write_atomic does. A FIFO without a reader blocks until
+// one comes. Every failed write, such as ENOSPC from /dev/full, is the error.
+Result<void> write_through(const stdfs::path& path, std::string_view bytes);
 // Creates `path` and its missing parents (mode 0777 before the umask).
 Result<void> create_directories(const stdfs::path& path);
 
