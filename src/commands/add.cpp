@@ -17,9 +17,9 @@
 #include "repo/profile_store.hpp"
 #include "repo/storage.hpp"
 #include "repo/targets.hpp"
-#include "ui/paint.hpp"
 #include "ui/summary.hpp"
 #include "ui/table.hpp"
+#include "ui/trash.hpp"
 #include "util/fs.hpp"
 #include "util/text.hpp"
 
@@ -55,11 +55,6 @@ stdfs::path real_location(const stdfs::path& path) {
 
 bool is_ignored(const repo::GitignoreMatcher& matcher, const stdfs::path& rel) {
   return matcher.is_ignored(rel.native(), false);
-}
-
-// The label of a row for a file that was stored: the ok symbol and the text, green together.
-std::string done_label(std::string_view text) {
-  return ui::paint(std::string(ui::current_symbols().ok) + std::string(text), ui::k_green);
 }
 
 // One path text once examined: where it leads and what it is.
@@ -169,21 +164,23 @@ class Adder {
       }
       KESTL_TRY(fs::remove_path(home_path));
       KESTL_TRY(repo::add_ignore_pattern(repo_.root, repo::pattern_for_file(rel.string())));
-      row.label = done_label("Added (nolink)");
+      row.label = ui::done_label("Added (nolink)");
       return row;
     }
     if (dest_exists && !command_.force) {
       return Error("File already exists in profile '" + storage_.name() + "': " + shown_rel +
                    ". Use --force to replace it.");
     }
+    // The stored copy --force replaces may hold changes found nowhere else: it goes to the trash.
+    const std::string note(dest_exists ? ui::k_trash_note : "");
     if (command_.dry_run) {
-      row.label = command_.nolink ? "Would add (nolink)" : "Would add";
+      row.label = (command_.nolink ? "Would add (nolink)" : "Would add") + note;
       return row;
     }
     KESTL_TRY(fs::create_directories(dest.parent_path()));
     KESTL_TRY(check_destination(home_path, dest, dest_exists && is_link));
     if (dest_exists) {
-      KESTL_TRY(fs::remove_path(dest));
+      KESTL_TRY(ui::move_to_trash(dest));
     }
     if (is_link) {
       KESTL_TRY(fs::copy_file(home_path, dest));
@@ -193,11 +190,11 @@ class Adder {
     }
     if (command_.nolink) {
       KESTL_TRY(repo::add_ignore_pattern(repo_.root, repo::pattern_for_file(rel.string())));
-      row.label = done_label("Added (nolink)");
+      row.label = ui::done_label("Added (nolink)" + note);
       return row;
     }
     KESTL_TRY(fs::create_symlink(dest, home_path));
-    row.label = done_label("Added");
+    row.label = ui::done_label("Added" + note);
     return row;
   }
 

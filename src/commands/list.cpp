@@ -34,6 +34,8 @@ using Files = std::vector<const ManagedFile*>;
 
 // The only export format there is so far.
 constexpr int k_export_version = 1;
+// The export file name that means standard output.
+constexpr std::string_view k_standard_output = "-";
 
 std::string home_text(const std::string& rel) {
   return "~/" + text::display_path(rel);
@@ -243,10 +245,16 @@ Result<void> export_files(const Files& files, const std::string& target) {
           json::render(json::Value::object({{"version", json::Value::number(k_export_version)},
                                             {"files", json::Value::array(std::move(list))}})),
           "Failed to serialize export"));
+  if (target == k_standard_output) {
+    // The document alone, so that it can be piped or redirected.
+    return with_context(ui::write_out_checked(bytes + "\n"),
+                        "Failed to write export file: standard output");
+  }
   const stdfs::path path = repo::expand_path(target);
   KESTL_TRY(with_context(fs::create_directories(path.parent_path()),
                          "Failed to create export directory"));
-  KESTL_TRY(with_context(fs::write_atomic(path, bytes), "Failed to write export file"));
+  KESTL_TRY(with_context(fs::write_through(path, bytes),
+                         "Failed to write export file: " + text::display_path(path)));
   ui::write_out("Exported " + std::to_string(files.size()) + " file(s) to " +
                 text::display_path(path) + "\n");
   return {};

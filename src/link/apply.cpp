@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "link/primitives.hpp"
@@ -15,6 +16,7 @@
 #include "ui/print.hpp"
 #include "ui/summary.hpp"
 #include "ui/table.hpp"
+#include "ui/trash.hpp"
 #include "util/fs.hpp"
 #include "util/text.hpp"
 
@@ -55,21 +57,25 @@ class Applier {
       return {};
     }
     const bool replacing = state != LinkState::missing_link;
+    // What --force replaces is the user's own file or directory: it goes to the trash.
+    const bool trashing = state == LinkState::not_a_symlink;
     if (replacing) {
       ++updated_;
     } else {
       ++created_;
     }
     if (options_.dry_run) {
-      add_row(replacing ? "Would update" : "Would create", rel);
+      add_row(replacing ? "Would update" : "Would create", rel, trashing);
       return {};
     }
-    if (replacing) {
+    if (trashing) {
+      KESTL_TRY(ui::move_to_trash(target));
+    } else if (replacing) {
       KESTL_TRY(fs::remove_path(target));
     }
     KESTL_TRY(ensure_parent(target));
     KESTL_TRY(fs::create_symlink(source, target));
-    add_row(replacing ? "Updated" : "Created", rel);
+    add_row(replacing ? "Updated" : "Created", rel, trashing);
     return {};
   }
 
@@ -111,8 +117,17 @@ class Applier {
   }
 
  private:
-  void add_row(const char* label, const stdfs::path& rel) {
-    rows_.push_back({label, text::display_path(rel)});
+  // With `trashed` the label notes that the old content went to the trash. The table has no
+  // symbol for such a label, so a done one gets it here.
+  void add_row(std::string_view label, const stdfs::path& rel, bool trashed = false) {
+    std::string text(label);
+    if (trashed) {
+      text += ui::k_trash_note;
+      if (!options_.dry_run) {
+        text = ui::done_label(text);
+      }
+    }
+    rows_.push_back({std::move(text), text::display_path(rel)});
   }
 
   void add_verbose_row(const char* label, const stdfs::path& rel) {
@@ -139,9 +154,9 @@ class Applier {
     return {};
   }
 
-  // --force removes what occupies a HOME path. When a linked directory (or a managed name that
-  // happens to be the repository's) puts that path inside the repository or makes it hold the
-  // repository, removing it would destroy stored files, so it is left with a warning.
+  // --force moves what occupies a HOME path to the trash. When a linked directory (or a managed
+  // name that happens to be the repository's) puts that path inside the repository or makes it
+  // hold the repository, that would take stored files out of it, so it is left with a warning.
   bool overlaps_repository(const stdfs::path& target, const stdfs::path& rel) {
     if (!real_root_) {
       real_root_ = fs::canonical_path(repo_.root).value_or(repo_.root);

@@ -37,6 +37,8 @@ const char* const k_rels[] = {".a-missing",  ".b-linked", ".c-broken",
 struct Home {
   Sandbox box;
   repo::Repo repo{{}, box.repo(), box.home()};
+  // What --force replaces goes to the trash: this one, inside the sandbox.
+  ScopedEnv trash{"XDG_DATA_HOME", (box.root() / "data").string()};
 
   Home() {
     test::make_repository(
@@ -117,19 +119,24 @@ TEST(Apply, CorrectsHomeAsItsOptionsSay) {
            "Skipped      .f-through/conf\n\n" + k_info + "1 link created, 1 updated, 1 removed\n",
        std::nullopt,
        corrected("file: mine")},
-      {"force: a file goes, the repository never does",
+      {"force: a file goes to the trash, the repository never does",
        {.force = true},
-       k_through_warning + "\nACTION       TARGET       \n" + k_ok + "Created    .a-missing   \n" +
-           k_ok + "Updated    .c-broken    \n" + k_ok + "Updated    .d-occupied  \n" + k_warn +
-           "Unlinked   .e-stale     \n\n" + k_info + "1 link created, 2 updated, 1 removed\n",
+       k_through_warning + "\nACTION" + std::string(27, ' ') + "TARGET" + std::string(27, ' ') +
+           "\n" + k_ok + "Created" + std::string(24, ' ') + ".a-missing" + std::string(23, ' ') +
+           "\n" + k_ok + "Updated" + std::string(24, ' ') + ".c-broken" + std::string(24, ' ') +
+           "\n" + k_ok + "Updated (old moved to trash)   .d-occupied" + std::string(22, ' ') +
+           "\n" + k_warn + "Unlinked" + std::string(23, ' ') + ".e-stale" + std::string(25, ' ') +
+           "\n\n" + k_info + "1 link created, 2 updated, 1 removed\n",
        std::nullopt,
        corrected("-> common/.d-occupied")},
       {"dry run: plans and changes nothing",
        {.dry_run = true, .force = true},
-       k_through_warning + "\nACTION         TARGET         \n" +
-           "Would create   .a-missing     \nWould update   .c-broken      \n" +
-           "Would update   .d-occupied    \nWould unlink   .e-stale       \n\n" + k_info +
-           "[dry-run] 1 link created, 2 updated, 1 removed\n",
+       k_through_warning + "\nACTION" + std::string(30, ' ') + "TARGET" + std::string(30, ' ') +
+           "\nWould create" + std::string(24, ' ') + ".a-missing" + std::string(26, ' ') +
+           "\nWould update" + std::string(24, ' ') + ".c-broken" + std::string(27, ' ') +
+           "\nWould update (old moved to trash)   .d-occupied" + std::string(25, ' ') +
+           "\nWould unlink" + std::string(24, ' ') + ".e-stale" + std::string(28, ' ') + "\n\n" +
+           k_info + "[dry-run] 1 link created, 2 updated, 1 removed\n",
        std::nullopt,
        k_untouched},
       {"check: reports, fails and changes nothing, force or not",

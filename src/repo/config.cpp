@@ -234,16 +234,6 @@ std::string_view bool_text(bool value) {
   return value ? "true" : "false";
 }
 
-// Where save writes: through a final symbolic link when it resolves, so a config.toml that is
-// itself a managed link stays one.
-stdfs::path write_target(const stdfs::path& path) {
-  const auto kind = fs::kind_of(path);
-  if (!kind || *kind != fs::FileKind::symlink) {
-    return path;
-  }
-  return fs::canonical_path(path).value_or(path);
-}
-
 }  // namespace
 
 stdfs::path config_path() {
@@ -272,9 +262,10 @@ Result<Config> load_config() {
 }
 
 Result<void> save_config(const Config& config) {
-  const stdfs::path path = write_target(config_path());
+  const stdfs::path path = config_path();
   KESTL_TRY(fs::create_directories(path.parent_path()));
-  return fs::write_atomic(path, render_config(config));
+  // Through a link: a config.toml that is itself a managed link stays one.
+  return fs::write_through(path, render_config(config));
 }
 
 Result<Config> parse_config(std::string_view text) {

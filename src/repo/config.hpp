@@ -50,7 +50,8 @@ std::filesystem::path config_path();
 // or "Failed to parse config.toml", each with the lower error as its one cause.
 Result<Config> load_config();
 
-// Writes `config` as the whole file at config_path(), creating missing parent directories.
+// Writes `config` as the whole file at config_path(), creating missing parent directories; a
+// config.toml that is a symbolic link is written through (fs::write_through) and stays a link.
 // Unknown keys and comments of the old file are not kept. Errors carry no context.
 Result<void> save_config(const Config& config);
 

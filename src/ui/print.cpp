@@ -1,5 +1,6 @@
 #include "ui/print.hpp"
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -57,6 +58,17 @@ std::string result_line(std::string_view label, std::string_view text) {
 
 void write_out(std::string_view bytes) {
   write_to(stdout, bytes);
+}
+
+Result<void> write_out_checked(std::string_view bytes) {
+  std::clearerr(stdout);
+  errno = 0;
+  write_to(stdout, bytes);
+  if (std::ferror(stdout) != 0) {
+    // stdio sets errno on a failed write; EIO stands in should it not have.
+    return Error::from_errno(errno != 0 ? errno : EIO);
+  }
+  return {};
 }
 
 void write_err(std::string_view bytes) {

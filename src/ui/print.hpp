@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "util/result.hpp"
+
 namespace kestl::ui {
 
 // One line on standard output: the ok symbol in green, then the message.
@@ -23,6 +25,9 @@ std::string result_line(std::string_view label, std::string_view text);
 // Writes the bytes to standard output unchanged and flushes, so output stays in order
 // with that of child processes sharing the stream.
 void write_out(std::string_view bytes);
+// write_out, failing with the OS error when the bytes cannot all be written (a full disk, a
+// closed pipe): for output that is the command's result rather than a report of it.
+Result<void> write_out_checked(std::string_view bytes);
 // Writes the bytes to standard error unchanged and flushes.
 void write_err(std::string_view bytes);
 

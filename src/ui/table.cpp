@@ -52,6 +52,12 @@ std::string display_label(std::string_view label, const Appearance& look) {
 
 }  // namespace
 
+std::string done_label(std::string_view text) {
+  std::string label(current_symbols().ok);
+  label += text;
+  return paint(label, k_green);
+}
+
 std::size_t visible_width(std::string_view text) {
   // Most texts hold no escape sequence and need no stripped copy.
   if (text.find(k_esc) == std::string_view::npos) {

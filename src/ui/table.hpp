@@ -16,6 +16,13 @@ struct ActionRow {
   std::string target;
 };
 
+// Follows a row's label when what the row replaced went, or would go, to the trash.
+inline constexpr std::string_view k_trash_note = " (old moved to trash)";
+
+// A label for a done action the table has no symbol for ("Added", "Updated (old moved to
+// trash)"): the ok symbol and the text, painted green together as the table paints "Created".
+std::string done_label(std::string_view text);
+
 // The number of code points left after removing CSI sequences (ESC "[" up to and including
 // the first byte in 0x40..0x7E). A lone ESC counts as one; a wide character counts as one.
 std::size_t visible_width(std::string_view text);

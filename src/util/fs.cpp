@@ -129,6 +129,29 @@ Result<void> fill_and_place(TempFile& temp, const stdfs::path& path, std::string
   return {};
 }
 
+// Where a write through `path` lands: the file a final symbolic link leads to when it resolves,
+// else `path` itself.
+stdfs::path write_target(const stdfs::path& path) {
+  const Result<FileKind> kind = kind_of(path);
+  if (!kind || *kind != FileKind::symlink) {
+    return path;
+  }
+  return canonical_path(path).value_or(path);
+}
+
+// Writes into the existing file at `path` without replacing it, for what cannot be replaced.
+Result<void> write_in_place(const stdfs::path& path, std::string_view bytes) {
+  Fd fd(::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+  if (!fd.valid()) {
+    return fail_with_errno();
+  }
+  KESTL_TRY(write_all(fd.get(), bytes));
+  if (fd.reset() != 0) {
+    return fail_with_errno();
+  }
+  return {};
+}
+
 // Flushes a directory's entries to disk, as fsync does for a file's bytes.
 Result<void> sync_directory(const stdfs::path& dir) {
   const Fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -457,6 +480,15 @@ Result<void> write_atomic(const stdfs::path& path, std::string_view bytes) {
     ::unlink(temp.path.c_str());
   }
   return written;
+}
+
+Result<void> write_through(const stdfs::path& path, std::string_view bytes) {
+  const stdfs::path target = write_target(path);
+  KESTL_TRY_ASSIGN(const FileKind kind, resolved_kind_of(target));
+  if (kind == FileKind::other) {
+    return write_in_place(target, bytes);
+  }
+  return write_atomic(target, bytes);
 }
 
 Result<void> create_directories(const stdfs::path& path) {

@@ -53,6 +53,12 @@ Result<void> write_atomic(const stdfs::path& path, std::string_view bytes);
 // (".kestl-write-XXXXXX", ".kestl-move-XXXXXX"). Such entries are never reported as content,
 // and the next write or move into their directory removes ones a killed run left.
 bool is_temporary_name(std::string_view name);
+// Writes `bytes` to what `path` names, as for a file a user names: a final symbolic link that
+// resolves is followed to its file, so the link stays a link; a device, FIFO or anything else
+// that is neither a regular file nor a directory is opened and written in place, as it cannot be
+// replaced; anything else is replaced as write_atomic does. A FIFO without a reader blocks until
+// one comes. Every failed write, such as ENOSPC from /dev/full, is the error.
+Result<void> write_through(const stdfs::path& path, std::string_view bytes);
 // Creates `path` and its missing parents (mode 0777 before the umask).
 Result<void> create_directories(const stdfs::path& path);
 

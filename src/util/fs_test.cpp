@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/fifo_reader.hpp"
 #include "support/mount.hpp"
 #include "support/repository.hpp"
 #include "support/sandbox.hpp"
@@ -160,6 +161,52 @@ TEST(FsWriteAtomic, FailureLeavesNoTemporaryFileAndTheOldContent) {
   EXPECT_EQ(entries(box.path("dir")), std::set<std::string>{"kept"});
   EXPECT_EQ(entries(box.path("readonly")), std::set<std::string>{"file"});
   EXPECT_EQ(box.read("readonly/file"), "old");
+}
+
+TEST(FsWriteThrough, FollowsALinkToItsFileAndReplacesOnlyRegularFiles) {
+  test::Sandbox box;
+  box.write("stored/file", "old content that is longer than the new one");
+  box.symlink("link", box.path("stored/file"));
+  box.symlink("chain", box.path("link"));
+  box.write("plain", "old");
+  struct Case {
+    const char* written;  // the path written to
+    const char* holder;   // where the bytes must end up
+  };
+  const Case cases[] = {
+      {"link", "stored/file"}, {"chain", "stored/file"}, {"plain", "plain"}, {"new", "new"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.written);
+    ASSERT_TRUE(write_through(box.path(c.written), c.written));
+    EXPECT_EQ(box.read(c.holder), c.written);
+  }
+  EXPECT_EQ(box.link_target("link"), box.path("stored/file"));
+  EXPECT_EQ(box.link_target("chain"), box.path("link"));
+  EXPECT_EQ(entries(box.home()),
+            (std::set<std::string>{"chain", "link", "new", "plain", "stored"}));
+  EXPECT_EQ(entries(box.path("stored")), std::set<std::string>{"file"});
+}
+
+TEST(FsWriteThrough, WritesIntoAFifoOrDeviceInPlaceAndReportsItsFailure) {
+  test::Sandbox box;
+  ASSERT_EQ(::mkfifo(box.path("fifo").c_str(), 0600), 0);
+  box.symlink("to-fifo", box.path("fifo"));
+  {
+    test::FifoReader reader(box.path("fifo"));
+    ASSERT_TRUE(write_through(box.path("to-fifo"), "through the pipe"));
+    EXPECT_EQ(reader.finish(), "through the pipe");
+  }
+  struct stat st {};
+  ASSERT_EQ(::lstat(box.path("fifo").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(box.link_target("to-fifo"), box.path("fifo"));
+
+  const Result<void> full = write_through("/dev/full", "bytes");
+  ASSERT_FALSE(full);
+  EXPECT_EQ(full.error().message(), std::strerror(ENOSPC));
+  ASSERT_EQ(::stat("/dev/full", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+  EXPECT_EQ(entries(box.home()), (std::set<std::string>{"fifo", "to-fifo"}));
 }
 
 TEST(FsCreateDirectories, CreatesMissingParentsAndRefusesAFileInTheWay) {

@@ -317,6 +317,7 @@ TEST_F(AddCommand, ExistingStoredCopyIsReplacedOnlyWithForce) {
   };
   const std::vector<Case> cases = {{".gitconfig", ".gitconfig"},
                                    {".gitattributes", ".gitattributes/inner"}};
+  const stdfs::path trash = trash_in_sandbox(home_);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.old_copy.string());
     home_.write(common(c.old_copy), "old");
@@ -331,11 +332,25 @@ TEST_F(AddCommand, ExistingStoredCopyIsReplacedOnlyWithForce) {
       EXPECT_EQ(home_.read(common(c.old_copy)), "old");
     }
 
+    const RunResult planned = home_.kestl({"add", "--dry-run", "--force", c.rel});
+    ASSERT_EQ(planned.status, 0) << planned.err;
+    EXPECT_NE(planned.out.find("Would add (old moved to trash)   common/" + c.rel),
+              std::string::npos)
+        << planned.out;
+    EXPECT_EQ(home_.read(common(c.old_copy)), "old");
+    EXPECT_FALSE(home_.exists(trash / "files" / c.rel));
+
     const RunResult r = home_.kestl({"add", "--force", c.rel});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find(k_ok + "Added   common/" + c.rel), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(k_ok + "Added (old moved to trash)   common/" + c.rel), std::string::npos)
+        << r.out;
     expect_linked(c.rel, common(c.rel), "new");
+    // The replaced copy, a whole directory included, is in the trash with its bytes.
+    EXPECT_EQ(home_.read(trash / "files" / c.old_copy), "old");
+    EXPECT_TRUE(home_.exists(trash / "info" / (c.rel + ".trashinfo")));
   }
+  EXPECT_EQ(names_below(trash / "files"),
+            (std::set<std::string>{".gitattributes", ".gitattributes/inner", ".gitconfig"}));
 }
 
 TEST_F(AddCommand, DryRunPlansWithoutChangingAnything) {

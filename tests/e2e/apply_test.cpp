@@ -55,14 +55,17 @@ TEST(Apply, ReplacesWrongLinksAlwaysAndOtherFilesOnlyWithForce) {
            "Updated   .wrong      \n\n" + k_info + "0 links created, 1 updated, 0 removed\n",
        false},
       {{"apply", "--force"},
-       "\nACTION      TARGET      \n" + k_ok + "Updated   .bashrc     \n" + k_ok +
-           "Updated   .config/app \n" + k_ok + "Updated   .wrong      \n\n" + k_info +
+       "\nACTION" + std::string(27, ' ') + "TARGET" + std::string(27, ' ') + "\n" + k_ok +
+           "Updated (old moved to trash)   .bashrc" + std::string(26, ' ') + "\n" + k_ok +
+           "Updated (old moved to trash)   .config/app" + std::string(22, ' ') + "\n" + k_ok +
+           "Updated" + std::string(24, ' ') + ".wrong" + std::string(27, ' ') + "\n\n" + k_info +
            "0 links created, 3 updated, 0 removed\n",
        true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.back());
     Sandbox home;
+    const stdfs::path trash = trash_in_sandbox(home);
     make_repository(home, {"common/.bashrc", "common/.config/app", "common/.wrong"});
     home.write(".bashrc", "kept in HOME");
     home.write(".config/app/settings", "a directory where a file is managed");
@@ -80,7 +83,20 @@ TEST(Apply, ReplacesWrongLinksAlwaysAndOtherFilesOnlyWithForce) {
       EXPECT_EQ(home.read(".bashrc"), "kept in HOME");
       EXPECT_TRUE(home.exists(".config/app/settings"));
       EXPECT_EQ(home.kestl({"apply"}).out, "\n" + k_ok + "Nothing to do (3 already up to date)\n");
+      EXPECT_FALSE(home.exists(trash));
+      continue;
     }
+    // What --force replaced is in the trash whole, the directory with its files; the link it
+    // replaced without --force is not.
+    EXPECT_EQ(names_below(trash / "files"),
+              (std::set<std::string>{".bashrc", "app", "app/settings"}));
+    EXPECT_EQ(home.read(trash / "files/.bashrc"), "kept in HOME");
+    EXPECT_EQ(home.read(trash / "files/app/settings"), "a directory where a file is managed");
+    EXPECT_EQ(names_below(trash / "info"),
+              (std::set<std::string>{".bashrc.trashinfo", "app.trashinfo"}));
+    EXPECT_NE(home.read(trash / "info/app.trashinfo")
+                  .find("\nPath=" + home.path(".config/app").string() + "\n"),
+              std::string::npos);
   }
 }
 
@@ -177,13 +193,13 @@ TEST(Apply, DryRunPlansWithWouldLabelsAndChangesNothing) {
   const std::set<std::string> before = tree_of(home.root());
   const RunResult r = home.kestl({"apply", "--dry-run", "--force"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out,
-            "\nACTION         TARGET         \n"
-            "Would create   .new           \n"
-            "Would update   .occupied      \n"
-            "Would unlink   .old           \n"
-            "Would update   .wrong         \n\n" +
-                k_info + "[dry-run] 1 link created, 2 updated, 1 removed\n");
+  const std::string pad(21, ' ');
+  EXPECT_EQ(r.out, "\nACTION" + std::string(30, ' ') + "TARGET" + std::string(30, ' ') + "\n" +
+                       "Would create" + pad + "   .new" + pad + "           \n" +
+                       "Would update (old moved to trash)   .occupied" + pad + "      \n" +
+                       "Would unlink" + pad + "   .old" + pad + "           \n" + "Would update" +
+                       pad + "   .wrong" + pad + "         \n\n" + k_info +
+                       "[dry-run] 1 link created, 2 updated, 1 removed\n");
   EXPECT_EQ(tree_of(home.root()), before);
 }
 

@@ -12,7 +12,7 @@ namespace {
 
 // A managed, committed repository, with the trash kept in the sandbox.
 void manage_with_trash(Sandbox& home, const std::vector<std::string>& sources) {
-  home.set_env("XDG_DATA_HOME", (home.root() / "data").string());
+  trash_in_sandbox(home);
   manage(home, sources);
 }
 

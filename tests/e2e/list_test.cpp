@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <set>
 #include <string>
@@ -5,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/fifo_reader.hpp"
 #include "support/repository.hpp"
 #include "support/sandbox.hpp"
 #include "support/symbols.hpp"
@@ -266,7 +269,7 @@ TEST(List, ExportReplacesAFileAndHonoursProfile) {
             "    \".zshrc\"\n  ]\n}");
 }
 
-TEST(List, ExportFailuresNameTheStep) {
+TEST(List, ExportFailuresNameTheStepAndTheFile) {
   Sandbox home;
   make_profiled_home(home);
   home.write("blocker", "");
@@ -277,9 +280,60 @@ TEST(List, ExportFailuresNameTheStep) {
       << no_dir.err;
   const RunResult onto_dir = home.kestl({"list", "--export", "taken.json"});
   EXPECT_EQ(onto_dir.status, 1);
-  EXPECT_TRUE(onto_dir.err.starts_with("Error: Failed to write export file\n\nCaused by:\n"))
+  EXPECT_TRUE(onto_dir.err.starts_with("Error: Failed to write export file: " +
+                                       home.path("taken.json").string() + "\n\nCaused by:\n"))
       << onto_dir.err;
   EXPECT_EQ(home.read("blocker"), "");
+
+  // A device is written into, not replaced, and its refusal is the error.
+  const RunResult full = home.kestl({"list", "--export", "/dev/full"});
+  EXPECT_EQ(full.status, 1);
+  EXPECT_EQ(full.out, "");
+  EXPECT_EQ(full.err,
+            "Error: Failed to write export file: /dev/full\n\nCaused by:\n"
+            "    No space left on device\n");
+  struct stat st {};
+  ASSERT_EQ(::stat("/dev/full", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+TEST(List, ExportWritesThroughALinkIntoTheManagedFile) {
+  Sandbox home;
+  make_repository(home, {"common/.bashrc", "common/exports/files.json"});
+  ASSERT_EQ(home.kestl({"apply", "--quiet"}).status, 0);
+  const RunResult r = home.kestl({"list", "--export", "exports/files.json"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Exported 2 file(s) to " + home.path("exports/files.json").string() + "\n");
+  EXPECT_EQ(home.link_target("exports/files.json"), home.repo() / "common/exports/files.json");
+  EXPECT_EQ(home.read(home.repo() / "common/exports/files.json"),
+            "{\n  \"version\": 1,\n  \"files\": [\n    \".bashrc\",\n"
+            "    \"exports/files.json\"\n  ]\n}");
+  const RunResult check = home.kestl({"apply", "--check"});
+  EXPECT_EQ(check.status, 0) << check.out;
+}
+
+TEST(List, ExportWritesIntoAFifoWithoutReplacingIt) {
+  Sandbox home;
+  make_profiled_home(home);
+  ASSERT_EQ(::mkfifo(home.path("pipe.json").c_str(), 0600), 0);
+  FifoReader reader(home.path("pipe.json"));
+  const RunResult r = home.kestl({"list", "--export", "pipe.json"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(reader.finish(), k_export);
+  struct stat st {};
+  ASSERT_EQ(::lstat(home.path("pipe.json").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST(List, ExportToADashWritesTheDocumentAloneToStandardOutput) {
+  Sandbox home;
+  make_profiled_home(home);
+  const std::set<std::string> before = home_state(home);
+  const RunResult r = home.kestl({"list", "--export", "-"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, k_export + "\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(home_state(home), before);
 }
 
 TEST(List, ImportLinksReplacesWrongLinksAndWarnsAboutTheRest) {

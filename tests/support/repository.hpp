@@ -30,6 +30,13 @@ inline void make_repository(Sandbox& home, const std::vector<std::string>& files
   home.write(home.repo() / ".kestl/profiles.json", home_and_work_store(active));
 }
 
+// Sends the trash of later runs to <root>/data/Trash, outside HOME, through XDG_DATA_HOME, and
+// returns that trash directory.
+inline std::filesystem::path trash_in_sandbox(Sandbox& home) {
+  home.set_env("XDG_DATA_HOME", (home.root() / "data").string());
+  return home.root() / "data/Trash";
+}
+
 // Runs git in the sandbox's repository.
 inline RunResult repo_git(Sandbox& home, std::vector<std::string> args) {
   args.insert(args.begin(), {"git", "-C", home.repo().string()});
