@@ -15,8 +15,10 @@
 #include "repo/ignore.hpp"
 #include "repo/paths.hpp"
 #include "repo/profile_store.hpp"
+#include "repo/scan.hpp"
 #include "repo/storage.hpp"
 #include "repo/targets.hpp"
+#include "ui/print.hpp"
 #include "ui/summary.hpp"
 #include "ui/table.hpp"
 #include "ui/trash.hpp"
@@ -152,7 +154,9 @@ class Adder {
     const bool dest_exists = dest_kind != fs::FileKind::missing;
     const bool is_link = fs::is_symlink(home_path);
     const bool linked = is_link && link::link_points_to(home_path, dest);
-    if (is_ignored(matcher_, rel) || (linked && !command_.nolink)) {
+    // A name the scan never reports would vanish from every listing while its link stayed.
+    if (is_ignored(matcher_, rel) || !repo::reported_in_storage(rel) ||
+        (linked && !command_.nolink)) {
       return std::nullopt;
     }
     const std::string shown_rel = text::display_path(rel);
@@ -219,20 +223,37 @@ class Adder {
   }
 
   // The regular files below `dir` in path order. Links are not followed, and the repository is
-  // never entered: its files would be moved into itself.
+  // never entered: its files would be moved into itself. Nor is a git repository of its own
+  // (a directory holding ".git"), whose internals would be moved and linked, breaking it; git
+  // passes over such a directory too, and its files can still be added one by one.
   Result<std::vector<stdfs::path>> files_below(const stdfs::path& dir) const {
     std::vector<stdfs::path> files;
+    if (holds_git_repository(dir)) {
+      return files;
+    }
     const auto visit = [&](const fs::DirEntry& entry) {
       if (entry.kind == fs::FileKind::regular) {
         files.push_back(entry.path);
       }
       // Asked for every directory: an earlier file of this run may have created the repository.
-      return entry.kind != fs::FileKind::directory || !fs::same_file(entry.path, repo_.root);
+      return entry.kind != fs::FileKind::directory ||
+             (!fs::same_file(entry.path, repo_.root) && !holds_git_repository(entry.path));
     };
     KESTL_TRY(
         with_context(fs::walk(dir, visit), "Failed to read directory " + text::display_path(dir)));
     std::sort(files.begin(), files.end(), repo::path_less);
     return files;
+  }
+
+  // Whether `dir` is a git repository of its own, said with a warning.
+  static bool holds_git_repository(const stdfs::path& dir) {
+    if (!fs::exists(dir / ".git") && !fs::is_symlink(dir / ".git")) {
+      return false;
+    }
+    ui::print_warning("Skipped " + text::display_path(dir) +
+                      ": it is a git repository of its own. Add its files one by one if you "
+                      "want them managed.");
+    return true;
   }
 
   // The repository root with links resolved once it exists; until then as configured.

@@ -10,6 +10,7 @@
 #include "link/primitives.hpp"
 #include "pick/pick.hpp"
 #include "repo/paths.hpp"
+#include "repo/scan.hpp"
 #include "repo/targets.hpp"
 #include "ui/prompt.hpp"
 #include "ui/summary.hpp"
@@ -85,6 +86,10 @@ Result<Move> plan_move(const repo::Repo& repo, repo::ManagedFile file, const std
   KESTL_TRY_ASSIGN(stdfs::path new_rel, destination_rel(repo, file.rel, dest));
   if (new_rel == file.rel) {
     return Error("Source and destination are the same: " + text::display_path(new_rel));
+  }
+  if (!repo::reported_in_storage(new_rel)) {
+    return Error("Cannot move to " + text::display_path(new_rel) +
+                 ": kestl never lists a file of that name, so it would be lost from view.");
   }
   stdfs::path storage = storage_of(file);
   stdfs::path new_source = storage / new_rel;

@@ -371,6 +371,16 @@ bool is_passed_over(std::string_view name) {
   return name == ".git" || name == ".github" || name == ".kestl" || fs::is_temporary_name(name);
 }
 
+bool reported_in_storage(const stdfs::path& rel) {
+  for (const stdfs::path& part : rel) {
+    if (is_passed_over(part.native())) {
+      return false;
+    }
+  }
+  const std::string name = rel.filename().native();
+  return !is_housekeeping(name) || name == ".gitignore" || name == ".kestlignore";
+}
+
 Result<std::vector<ManagedFile>> scan_repository(const stdfs::path& root) {
   return scan_repository(root, std::max(1u, std::thread::hardware_concurrency()));
 }

@@ -13,6 +13,11 @@ namespace kestl::repo {
 // it: ".git", ".github", ".kestl" and the names of kestl's temporary files and directories.
 bool is_passed_over(std::string_view name);
 
+// Whether the scan would report a regular file stored at `rel` in common/ or a profile, ignore
+// patterns aside: no part of `rel` is passed over and its name is not a housekeeping name such
+// as "x.swp", "y~" or ".DS_Store". A file stored anywhere else would never be seen again.
+bool reported_in_storage(const std::filesystem::path& rel);
+
 // Every managed file of the repository at `root`, sorted by rel, then profile, then source
 // (paths component by component), with absolute sources. Symbolic links below the root are never
 // followed; a missing or unreadable root gives an empty list, unreadable entries and malformed

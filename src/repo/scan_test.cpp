@@ -128,12 +128,38 @@ TEST(ScanRepository, SkipsHousekeepingNames) {
     bool reported;
   };
   const std::vector<Case> cases = {
-      {".gitkeep", false}, {"Thumbs.db", false}, {"thumbs.db", true}, {"._x", false},
-      {"._", false},       {"x~", false},        {"~", false},        {"a.tmp", false},
-      {"a.TMP", false},    {"b.Swp", false},     {"..swp", false},    {"\xc3\xa9.swp", false},
-      {".tmp", true},      {".swp", true},       {"a.tmpx", true},    {"a.tmp.txt", true},
-      {"tmp", true},       {"x.", true},         {"\xff~", false},    {"\xff.tmp", true},
-      {"._\xff", true},    {"\xff.SWP", true},
+      {".gitkeep", false},
+      {"Thumbs.db", false},
+      {"thumbs.db", true},
+      {"._x", false},
+      {"._", false},
+      {"x~", false},
+      {"~", false},
+      {"a.tmp", false},
+      {"a.TMP", false},
+      {"b.Swp", false},
+      {"..swp", false},
+      {"\xc3\xa9.swp", false},
+      {".tmp", true},
+      {".swp", true},
+      {"a.tmpx", true},
+      {"a.tmp.txt", true},
+      {"tmp", true},
+      {"x.", true},
+      {"\xff~", false},
+      {"\xff.tmp", true},
+      {"._\xff", true},
+      {"\xff.SWP", true},
+      // Passed over wherever they lie, and what is below them with them.
+      {".git/x", false},
+      {"a/.github/b", false},
+      {"a/.kestl", false},
+      {".kestl-move-Ab12Cd/copy", false},
+      {".kestl-write-Ab12Cd", false},
+      {".kestl-write-Ab12C", true},
+      {"dir~/file", true},
+      {".gitignore", true},
+      {"a/.kestlignore", true},
   };
   TempDir repo;
   for (const Case& c : cases) {
@@ -143,6 +169,8 @@ TEST(ScanRepository, SkipsHousekeepingNames) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(contains(lines, "common " + c.name + " common/" + c.name), c.reported);
+    // What add and mv ask before storing a file agrees with the scan.
+    EXPECT_EQ(reported_in_storage(c.name), c.reported);
   }
 }
 

@@ -166,6 +166,47 @@ TEST_F(AddCommand, DirectoryAddsEachRegularFileAndPassesOverIgnoredFilesAndLinks
   expect_only_in_home(".config/nvim/cache.log", "log");
 }
 
+// Nothing enters the repository that no listing would show again: such a file would vanish from
+// status, list and restore while its link stayed in HOME.
+TEST_F(AddCommand, NamesNoListingShowsAndNestedGitRepositoriesAreSkipped) {
+  for (const char* rel :
+       {".config/app/x.swp", ".config/app/y~", ".config/app/._z", ".config/app/.DS_Store",
+        ".config/app/.kestl", ".config/app/.github/workflow", ".config/app/.kestl-write-Ab12Cd"}) {
+    home_.write(rel, "hidden");
+  }
+  home_.write(".config/app/settings", "shown");
+  home_.write(".config/app/.gitignore", "*.log\n");
+  home_.write(".config/app/plugin/.git/HEAD", "ref: refs/heads/main\n");
+  home_.write(".config/app/plugin/init.lua", "plugin");
+  home_.write(".vimrc.swp", "swap");
+
+  const RunResult r = home_.kestl({"add", ".config/app", ".vimrc.swp"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, k_warn + "Skipped " + home_.path(".config/app/plugin").string() +
+                       ": it is a git repository of its own. Add its files one by one if you want "
+                       "them managed.\n\nACTION    TARGET    \n" +
+                       k_ok + "Added   common/.config/app/.gitignore\n" + k_ok +
+                       "Added   common/.config/app/settings\n\n" + k_info + "2 files added\n\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(names_below(common(".config/app")), (std::set<std::string>{".gitignore", "settings"}));
+  expect_only_in_home(".vimrc.swp", "swap");
+  expect_only_in_home(".config/app/plugin/init.lua", "plugin");
+  const RunResult alone = home_.kestl({"add", ".vimrc.swp"});
+  EXPECT_EQ(alone.out, "\n" + k_ok + "Nothing to do (1 skipped)\n");
+
+  // A file of the nested repository can still be added on its own.
+  ASSERT_EQ(home_.kestl({"add", ".config/app/plugin/init.lua"}).status, 0);
+  expect_linked(".config/app/plugin/init.lua", common(".config/app/plugin/init.lua"), "plugin");
+
+  // mv never renames a managed file to such a name.
+  const RunResult mv = home_.kestl({"mv", ".config/app/settings", "settings.swp"});
+  EXPECT_EQ(mv.status, 1);
+  EXPECT_EQ(mv.err,
+            "Error: Cannot move to .config/app/settings.swp: kestl never lists a file of "
+            "that name, so it would be lost from view.\n");
+  expect_linked(".config/app/settings", common(".config/app/settings"), "shown");
+}
+
 TEST(AddCommandHome, AddingADirectoryAroundTheRepositoryNeverEntersIt) {
   // The repository lives at ~/stuff/dots but is configured through a link, so the walk meets it
   // under a name that is not the configured one.
