@@ -34,11 +34,11 @@ TEST(Fill, ReplacesMarkersAndWholeLineBlocks) {
 }
 
 ArgSpec arg(ArgKind kind, std::string name, std::vector<std::string> conflicts = {}) {
-  ArgSpec spec;
-  spec.kind = kind;
-  (kind == ArgKind::positional ? spec.value_name : spec.long_name) = std::move(name);
-  spec.conflicts = std::move(conflicts);
-  return spec;
+  ArgSpec made;
+  made.kind = kind;
+  (kind == ArgKind::positional ? made.value_name : made.long_name) = std::move(name);
+  made.conflicts = std::move(conflicts);
+  return made;
 }
 
 std::vector<std::string> paths_of(const std::vector<Node>& nodes) {

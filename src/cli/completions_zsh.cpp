@@ -14,10 +14,10 @@ constexpr std::string_view k_header = R"(#compdef {{program}}
 # or load it with: source <({{program}} completions zsh)
 )";
 
-// {{specs}} continues the _arguments line with one quoted spec per line.
+// {{arguments}} continues the _arguments line with one quoted argument description per line.
 constexpr std::string_view k_leaf = R"(
 {{fn}}() {
-  _arguments -s -S :{{specs}}
+  _arguments -s -S :{{arguments}}
 }
 )";
 
@@ -27,7 +27,7 @@ constexpr std::string_view k_branch = R"(
 {{fn}}() {
   local curcontext="$curcontext" state state_descr line ret=1
   local -A opt_args
-  _arguments -C -s -S :{{specs}} \
+  _arguments -C -s -S :{{arguments}} \
     ':command:{{fn}}_commands' \
     '*::arg:->args' && ret=0
   if [[ $state == args ]]; then
@@ -55,10 +55,10 @@ else
 fi
 )";
 
-// Text inside an _arguments spec: '[', ']' and ':' end fields, and a backslash quotes
+// Text inside an _arguments description: '[', ']' and ':' end fields, and a backslash quotes
 // the next character. (In a _describe entry "name:description" a backslash quotes in
 // both parts, and only the name ends at ':'.)
-std::string spec_text(std::string_view text) {
+std::string description_text(std::string_view text) {
   return backslash_escape(text, "\\[]:");
 }
 
@@ -107,7 +107,8 @@ std::string value_action(const Node& node, const Positional& positional) {
   return out + ")";
 }
 
-void add_option_specs(const Option& option, const Node& node, std::vector<std::string>& specs) {
+void add_option_descriptions(const Option& option, const Node& node,
+                             std::vector<std::string>& descriptions) {
   std::vector<std::string> excluded;
   if (option.exclusive) {
     excluded = {"-", ":", "*"};
@@ -122,20 +123,20 @@ void add_option_specs(const Option& option, const Node& node, std::vector<std::s
   }
   const std::string prefix =
       (excluded.empty() ? "" : "(" + join(excluded, " ") + ")") + (option.multiple ? "*" : "");
-  const std::string help = option.help.empty() ? "" : "[" + spec_text(option.help) + "]";
+  const std::string help = option.help.empty() ? "" : "[" + description_text(option.help) + "]";
   const std::string value =
-      option.takes_value ? ":" + spec_text(option.value_name) + ":_files" : "";
+      option.takes_value ? ":" + description_text(option.value_name) + ":_files" : "";
   for (const std::string& name : option.names()) {
     const bool is_short = name.size() == 2;
     const std::string arity = option.takes_value ? (is_short ? "+" : "=") : "";
-    specs.push_back(prefix + name + arity + help + value);
+    descriptions.push_back(prefix + name + arity + help + value);
   }
 }
 
-std::vector<std::string> specs_of(const Node& node) {
-  std::vector<std::string> specs;
+std::vector<std::string> descriptions_of(const Node& node) {
+  std::vector<std::string> descriptions;
   for (const Option& option : node.options) {
-    add_option_specs(option, node, specs);
+    add_option_descriptions(option, node, descriptions);
   }
   for (std::size_t i = 0; i < node.positionals.size(); ++i) {
     const Positional& positional = node.positionals[i];
@@ -143,25 +144,25 @@ std::vector<std::string> specs_of(const Node& node) {
     const std::string prefix = excluded.empty() ? "" : "(" + join(excluded, " ") + ")";
     const std::string position = positional.multiple ? "*" : std::to_string(i + 1);
     const std::string optional = (positional.required || positional.multiple) ? "" : ":";
-    specs.push_back(prefix + position + ":" + optional + spec_text(positional.name) + ":" +
-                    value_action(node, positional));
+    descriptions.push_back(prefix + position + ":" + optional + description_text(positional.name) +
+                           ":" + value_action(node, positional));
   }
   // _arguments knows one value per option occurrence; further values of --files then
   // look like extra positionals, which get file names too.
   if (node.has_multiple_option() && node.max_positionals() >= 0) {
-    specs.push_back("*:FILES:_files");
+    descriptions.push_back("*:FILES:_files");
   }
-  return specs;
+  return descriptions;
 }
 
 std::string node_function(const Node& node) {
   const std::string fn = function_name(node.path);
-  std::string specs;
-  for (const std::string& spec : specs_of(node)) {
-    specs += " \\\n    " + sh_quote(spec);
+  std::string arguments;
+  for (const std::string& description : descriptions_of(node)) {
+    arguments += " \\\n    " + sh_quote(description);
   }
   if (node.subcommands.empty()) {
-    return fill(k_leaf, {{"fn", fn}, {"specs", specs}});
+    return fill(k_leaf, {{"fn", fn}, {"arguments", arguments}});
   }
   std::string dispatch;
   std::string descriptions;
@@ -173,7 +174,7 @@ std::string node_function(const Node& node) {
                                         backslash_escape(sub.help, "\\"));
   }
   return fill(k_branch, {{"fn", fn},
-                         {"specs", specs},
+                         {"arguments", arguments},
                          {"context", join(node.path, "-")},
                          {"dispatch", dispatch},
                          {"descriptions", descriptions},
