@@ -68,11 +68,12 @@ struct PathToAdd {
 
 class Adder {
  public:
-  Adder(const repo::Repo& repo, const AddCommand& command, repo::Storage storage)
+  Adder(const repo::Repo& repo, const AddCommand& command, repo::Storage storage,
+        stdfs::path storage_root)
       : repo_(repo),
         command_(command),
         storage_(std::move(storage)),
-        storage_root_(storage_.directory(repo.root)) {}
+        storage_root_(std::move(storage_root)) {}
 
   const repo::Storage& storage() const { return storage_; }
   std::size_t count() const { return count_; }
@@ -289,7 +290,8 @@ Result<void> run_add(const repo::Repo& repo, const AddCommand& command) {
                      pick::pick_file(repo, std::nullopt, "Add file\n--------\n", true));
     texts.push_back(std::move(picked));
   }
-  Adder adder(repo, command, std::move(storage));
+  KESTL_TRY_ASSIGN(stdfs::path storage_root, storage.directory_to_change(repo.root));
+  Adder adder(repo, command, std::move(storage), std::move(storage_root));
   std::vector<PathToAdd> targets;
   for (const std::string& text : texts) {
     KESTL_TRY_ASSIGN(PathToAdd target, adder.examine(text));

@@ -162,9 +162,12 @@ std::vector<Candidate> list_candidates(const repo::Repo& repo,
     scanned_sources.emplace(file.source);
   }
   // Files the ignore patterns keep out of the scan (added without a link, say) can still be
-  // picked, under the profile directory they are stored in.
+  // picked, under the profile directory they are stored in. Neither profiles/ nor a profile
+  // directory is entered through a link, which could lead out of the repository.
   const std::vector<fs::DirEntry> profiles =
-      fs::list_directory(repo.profiles_dir()).value_or(std::vector<fs::DirEntry>{});
+      fs::is_symlink(repo.profiles_dir())
+          ? std::vector<fs::DirEntry>{}
+          : fs::list_directory(repo.profiles_dir()).value_or(std::vector<fs::DirEntry>{});
   for (const fs::DirEntry& profile : profiles) {
     if (profile.kind != fs::FileKind::directory) {
       continue;

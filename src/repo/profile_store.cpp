@@ -134,14 +134,18 @@ bool has_surrounding_space(std::string_view text) {
          is_unicode_space(decode(text.substr(last_start)));
 }
 
-// The active name chooses the directory that added files go to, so it must be a profile name, one
-// name below profiles/. An empty one reads as none, as the readers take it.
-Result<void> check_active(const std::optional<std::string>& active, const stdfs::path& file) {
-  if (!active || active->empty()) {
-    return {};
+// Each name chooses a directory that commands walk and change, so it must be a profile name, one
+// name below profiles/. An empty active name reads as none, as the readers take it.
+Result<void> check_names(const Profiles& profiles, const stdfs::path& file) {
+  const std::string where = " in " + text::display_path(file) + " is not a valid profile name";
+  if (profiles.active && !profiles.active->empty()) {
+    KESTL_TRY(with_context(validate_profile_name(*profiles.active), "`active`" + where));
   }
-  return with_context(validate_profile_name(*active),
-                      "`active` in " + text::display_path(file) + " is not a valid profile name");
+  for (const auto& entry : profiles.profiles) {
+    KESTL_TRY(with_context(validate_profile_name(entry.first),
+                           "Profile `" + text::display_path(entry.first) + "`" + where));
+  }
+  return {};
 }
 
 // Whether git refuses to track a path with this component: ".git" in any letter case, or its
@@ -169,7 +173,7 @@ Result<Profiles> load_profiles(const stdfs::path& root) {
     return Profiles{};
   }
   KESTL_TRY_ASSIGN(Profiles profiles, parse_profiles(*text));
-  KESTL_TRY(with_context(check_active(profiles.active, file), k_parse_context));
+  KESTL_TRY(with_context(check_names(profiles, file), k_parse_context));
   return profiles;
 }
 

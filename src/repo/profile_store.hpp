@@ -28,8 +28,9 @@ struct Profiles {
 // The profile store of the repository at `root`. A missing (or unqueryable) file is the empty
 // document. Fails with "Failed to read profiles file" (also for bytes that are not UTF-8) or
 // "Failed to parse profiles file" (with line and column, or with "`active` in {file} is not a
-// valid profile name" over validate_profile_name's error for an active name that is not empty
-// and fails it). Creates <root>/.kestl on the way.
+// valid profile name" or "Profile `{name}` in {file} is not a valid profile name" over
+// validate_profile_name's error for an active name that is not empty or a profile's name that
+// fails it). Creates <root>/.kestl on the way.
 Result<Profiles> load_profiles(const std::filesystem::path& root);
 
 // Replaces the store with `profiles`, atomically: two-space indentation, "active" then

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -138,24 +139,32 @@ TEST_F(ProfileStore, MalformedDocumentsFailWithThePlaceOfTheProblem) {
   }
 }
 
-TEST_F(ProfileStore, ActiveNameThatIsNoProfileNameFailsNamingTheFileAndTheName) {
-  // The active name is where added files go: profiles/<active>/ must stay one name below
-  // profiles/, or a cloned store could send them to .git/config or out of the repository.
+TEST_F(ProfileStore, ActiveOrProfileNameThatIsNoProfileNameFailsNamingTheFileAndTheName) {
+  // Each name chooses a directory below profiles/ that commands walk and where added files go:
+  // it must stay one name below profiles/, or a cloned store could send them to .git/config or
+  // out of the repository.
   const std::vector<std::string> bad = {"../.git", "..",    ".",     "a/b",
                                         "/etc",    "work/", " work", "work\u2028"};
   for (const std::string& name : bad) {
     SCOPED_TRACE(name);
-    for (const std::string& text :
-         {R"({"active": ")" + name + R"(", "profiles": {}})", R"([")" + name + R"(", {}])"}) {
+    const std::string active = "`active` in " + file().string() + " is not a valid profile name";
+    const std::string listed =
+        "Profile `" + name + "` in " + file().string() + " is not a valid profile name";
+    const std::pair<std::string, std::string> cases[] = {
+        {R"({"active": ")" + name + R"(", "profiles": {}})", active},
+        {R"([")" + name + R"(", {}])", active},
+        {R"({"active": null, "profiles": {"work": {}, ")" + name + R"(": {}}})", listed},
+        {R"([null, {")" + name + R"(": {"description": null}}])", listed},
+    };
+    for (const auto& [text, cause] : cases) {
       write_file(file(), text);
       const auto loaded = load_profiles(root());
       ASSERT_FALSE(loaded);
       EXPECT_EQ(loaded.error().message(), "Failed to parse profiles file");
       EXPECT_EQ(
           loaded.error().causes(),
-          (std::vector<std::string>{
-              "`active` in " + file().string() + " is not a valid profile name",
-              "Invalid profile name '" + name + "'. Use a single name without path separators."}));
+          (std::vector<std::string>{cause, "Invalid profile name '" + name +
+                                               "'. Use a single name without path separators."}));
       EXPECT_EQ(saved_bytes(), text);
     }
   }
@@ -168,6 +177,10 @@ TEST_F(ProfileStore, ActiveNameThatIsNoProfileNameFailsNamingTheFileAndTheName) 
     const auto loaded = load_profiles(root());
     ASSERT_TRUE(loaded) << loaded.error().causes().at(0);
     EXPECT_EQ(loaded->active, name);
+    if (!name.empty()) {
+      write_file(file(), R"({"profiles": {")" + name + R"(": {}}})");
+      EXPECT_TRUE(load_profiles(root()));
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 #include "repo/storage.hpp"
 
+#include "util/fs.hpp"
 #include "util/text.hpp"
 
 namespace kestl::repo {
@@ -10,6 +11,10 @@ namespace {
 
 // How a selector names the shared storage; the listings show it as "no profile".
 constexpr std::string_view k_no_profile_selector = "no-profile";
+
+Error refusal(const stdfs::path& root, const stdfs::path& link) {
+  return Error("Cannot use " + link_refusal(root, link));
+}
 
 }  // namespace
 
@@ -50,6 +55,18 @@ stdfs::path Storage::directory(const stdfs::path& root) const {
   return root;
 }
 
+std::optional<stdfs::path> Storage::link_on_way(const stdfs::path& root) const {
+  // directory() of an empty root is the storage's place relative to any root.
+  return fs::link_on_way(root, directory(stdfs::path()));
+}
+
+Result<stdfs::path> Storage::directory_to_change(const stdfs::path& root) const {
+  if (const auto link = link_on_way(root)) {
+    return refusal(root, *link);
+  }
+  return directory(root);
+}
+
 std::string Storage::prefix() const {
   switch (kind_) {
     case Kind::no_profile:
@@ -73,6 +90,18 @@ std::string Storage::selector_name() const {
 std::string Storage::display_path(const stdfs::path& rel) const {
   // The shared storage is shown under the name a selector gives it, not under its directory.
   return (kind_ == Kind::no_profile ? selector_name() + "/" : prefix()) + rel.string();
+}
+
+std::string link_refusal(const stdfs::path& root, const stdfs::path& link) {
+  return text::display_path(link.lexically_relative(root)) +
+         ": it is a symbolic link, and kestl never follows a link out of the repository.";
+}
+
+Result<void> check_reached_directly(const stdfs::path& root, const stdfs::path& path) {
+  if (const auto link = fs::link_on_way(root, path.parent_path().lexically_relative(root))) {
+    return refusal(root, *link);
+  }
+  return {};
 }
 
 std::optional<LeadingStorage> leading_storage(std::span<const stdfs::path> names) {

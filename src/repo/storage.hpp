@@ -9,6 +9,8 @@
 #include <string_view>
 #include <utility>
 
+#include "util/result.hpp"
+
 namespace kestl::repo {
 
 // The directories below the repository root that hold storages: common/ for the shared files
@@ -53,6 +55,14 @@ class Storage {
   // <root>/common, <root>/profiles/<name> or <root> itself. Creates nothing.
   std::filesystem::path directory(const std::filesystem::path& root) const;
 
+  // The first symbolic link on the way from `root` to directory(root) (profiles/ or the storage's
+  // own directory), or nothing. A walk or a move through it would act wherever it points, which a
+  // cloned repository can make anywhere; the root storage has none.
+  std::optional<std::filesystem::path> link_on_way(const std::filesystem::path& root) const;
+
+  // directory(root), or "Cannot use {link}: ..." (link_refusal) when link_on_way finds a link.
+  Result<std::filesystem::path> directory_to_change(const std::filesystem::path& root) const;
+
   // The storage's place relative to the root, ready for a rel to be appended: "common/",
   // "profiles/<name>/" or "".
   std::string prefix() const;
@@ -76,6 +86,17 @@ class Storage {
   Kind kind_;
   std::string name_;
 };
+
+// Why nothing behind `link`, a symbolic link inside the repository at `root`, is used: "{link
+// relative to the root}: it is a symbolic link, and kestl never follows a link out of the
+// repository."
+std::string link_refusal(const std::filesystem::path& root, const std::filesystem::path& link);
+
+// Fails with "Cannot use {link_refusal}" when a directory on the way from `root` to `path`, a
+// path below it, is a symbolic link: whatever is reached through it may lie outside the
+// repository. `path` itself may be a link (a stored link).
+Result<void> check_reached_directly(const std::filesystem::path& root,
+                                    const std::filesystem::path& path);
 
 // A storage written at the start of a repository path, and how many of its names select it.
 struct LeadingStorage {

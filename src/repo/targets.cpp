@@ -140,6 +140,7 @@ Result<std::optional<ManagedFile>> file_in_storage(const Repo& repo, RepositoryS
       source = std::move(older);
     }
   }
+  KESTL_TRY(check_reached_directly(repo.root, source));
   bool found = is_file(source);
   if (found && storage.is_root()) {
     KESTL_TRY_ASSIGN(found, is_legacy_file(state, rel, source));
@@ -158,6 +159,7 @@ Result<std::optional<ManagedFile>> effective_file(const Repo& repo, RepositorySt
                                                   const stdfs::path& rel) {
   KESTL_TRY_ASSIGN(const Profiles* store, state.profiles());
   const stdfs::path source = source_for(repo.root, store->active, rel);
+  KESTL_TRY(check_reached_directly(repo.root, source));
   if (!is_file(source)) {
     return std::nullopt;
   }

@@ -406,6 +406,21 @@ bool is_symlink(const stdfs::path& path) {
   return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
+std::optional<stdfs::path> link_on_way(const stdfs::path& base, const stdfs::path& rel) {
+  stdfs::path path = base;
+  for (const stdfs::path& name : rel) {
+    path /= name;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+      return std::nullopt;
+    }
+    if (S_ISLNK(st.st_mode)) {
+      return path;
+    }
+  }
+  return std::nullopt;
+}
+
 bool same_file(const stdfs::path& a, const stdfs::path& b) {
   struct stat st_a {};
   struct stat st_b {};

@@ -33,6 +33,10 @@ bool exists(const char* path);
 bool is_directory(const stdfs::path& path);
 // Whether the path itself (not followed) is a symbolic link; false on any error.
 bool is_symlink(const stdfs::path& path);
+// The first symbolic link on the way from `base` down to `base / rel`, `base / rel` itself
+// included and `base` not, or nothing when there is none up to where the way ends. Anything
+// reached through such a link lies wherever the link points, perhaps outside `base`.
+std::optional<stdfs::path> link_on_way(const stdfs::path& base, const stdfs::path& rel);
 // Whether both paths lead to the same file (device and inode, following links); false when
 // either cannot be examined.
 bool same_file(const stdfs::path& a, const stdfs::path& b);

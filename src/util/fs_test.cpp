@@ -362,6 +362,37 @@ TEST(FsSameFile, ComparesWhatThePathsLeadTo) {
   }
 }
 
+TEST(FsLinkOnWay, FindsTheFirstLinkBelowTheBase) {
+  test::Sandbox box;
+  box.mkdir("repo/real/deeper");
+  box.mkdir("outside/sub");
+  box.symlink("repo/linked", "../outside");
+  box.symlink("base", "repo");
+  struct Case {
+    const char* base;
+    const char* rel;
+    const char* link;  // relative to the sandbox, or nullptr for none
+  };
+  const Case cases[] = {
+      {"repo", "real/deeper", nullptr},
+      {"repo", "real/missing/x", nullptr},
+      {"repo", "linked", "repo/linked"},
+      {"repo", "linked/sub/x", "repo/linked"},
+      {"repo", "", nullptr},
+      {"base", "real", nullptr},  // the base may be a link
+      {"repo", "missing/linked", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.base) + " " + c.rel);
+    const auto found = link_on_way(box.path(c.base), c.rel);
+    if (c.link == nullptr) {
+      EXPECT_FALSE(found) << *found;
+    } else {
+      EXPECT_EQ(found, box.path(c.link));
+    }
+  }
+}
+
 TEST(FsRemovePath, NeverFollowsLinksAndLeavesSpecialFiles) {
   test::Sandbox box;
   box.write(box.root() / "outside/keep", "precious");

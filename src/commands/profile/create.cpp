@@ -18,7 +18,9 @@ Result<void> run_create(const repo::Repo& repo, const ProfileCommand::Create& co
   }
   profiles.profiles[name] = repo::ProfileDef{command.description};
   // The directory comes first: when it cannot be made, the store still lacks the profile.
-  KESTL_TRY(fs::create_directories(repo::Storage::parse(name).directory(repo.root)));
+  KESTL_TRY_ASSIGN(const std::filesystem::path dir,
+                   repo::Storage::parse(name).directory_to_change(repo.root));
+  KESTL_TRY(fs::create_directories(dir));
   KESTL_TRY(repo::save_profiles(repo.root, profiles));
   ui::write_out(
       ui::result_line(ui::style_bold("Created:", ui::k_green), "Profile '" + name + "' created."));

@@ -1,7 +1,9 @@
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "commands/profile/profile.hpp"
+#include "commands/support/storage_dirs.hpp"
 #include "git/commit.hpp"
 #include "repo/storage.hpp"
 #include "ui/paint.hpp"
@@ -37,16 +39,20 @@ Result<void> run_del(const repo::Repo& repo, const ProfileCommand::Del& command)
   KESTL_TRY_ASSIGN(repo::Profiles profiles, repo::load_profiles(repo.root));
   KESTL_TRY(repo::require_profile(profiles, name));
   profiles.profiles.erase(name);
-  const stdfs::path dir = repo::Storage::parse(name).directory(repo.root);
-  const bool has_dir = fs::exists(dir);
+  // A profile directory reached through a link is left where it is, with a warning: its files
+  // lie outside the repository.
+  const std::optional<stdfs::path> dir = storage_dir_to_walk(repo.root, repo::Storage::parse(name));
+  const bool has_dir = dir && fs::exists(*dir);
   if (has_dir) {
-    KESTL_TRY(restore_to_common(dir, repo::Storage::no_profile().directory(repo.root)));
+    KESTL_TRY_ASSIGN(const stdfs::path common,
+                     repo::Storage::no_profile().directory_to_change(repo.root));
+    KESTL_TRY(restore_to_common(*dir, common));
   }
   if (profiles.active == name) {
     profiles.active.reset();
   }
   if (has_dir) {
-    KESTL_TRY(fs::remove_path(dir));
+    KESTL_TRY(fs::remove_path(*dir));
   }
   return save_and_relink(
       repo, profiles,

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "commands/profile/profile.hpp"
+#include "commands/support/storage_dirs.hpp"
 #include "link/primitives.hpp"
 #include "repo/storage.hpp"
 #include "ui/pager.hpp"
@@ -32,7 +33,8 @@ std::string variants_of(const repo::Repo& repo, const repo::Profiles& profiles,
                         const stdfs::path& rel) {
   std::string names;
   for (const auto& entry : profiles.profiles) {
-    if (fs::exists(repo::Storage::parse(entry.first).directory(repo.root) / rel)) {
+    const repo::Storage storage = repo::Storage::parse(entry.first);
+    if (!storage.link_on_way(repo.root) && fs::exists(storage.directory(repo.root) / rel)) {
       names += (names.empty() ? "" : ", ") + entry.first;
     }
   }
@@ -57,8 +59,9 @@ std::string file_lines(const repo::Repo& repo, const repo::Profiles& profiles,
 
 std::string entry(const repo::Repo& repo, const repo::Profiles& profiles, const std::string& name,
                   bool long_view) {
+  const std::optional<stdfs::path> dir = storage_dir_to_walk(repo.root, repo::Storage::parse(name));
   const std::vector<stdfs::path> files =
-      fs::regular_files_below(repo::Storage::parse(name).directory(repo.root));
+      dir ? fs::regular_files_below(*dir) : std::vector<stdfs::path>{};
   if (!long_view) {
     return heading(profiles, name) + " [" + std::to_string(files.size()) + " file(s)]\n";
   }

@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "commands/profile/profile.hpp"
@@ -24,7 +25,7 @@ namespace stdfs = std::filesystem;
 struct Migration {
   const repo::Repo& repo;
   bool dry_run;
-  repo::Storage common = repo::Storage::no_profile();
+  stdfs::path common_dir;  // common/, reached without a link
   std::set<stdfs::path> planned{};
   std::size_t count = 0;
 };
@@ -32,8 +33,7 @@ struct Migration {
 // Whether common/<rel> is taken: something is there (a dangling link too, which a rename would
 // silently replace), or in a dry run a root entry counted as moved would bring it along.
 Result<bool> taken_in_common(const Migration& migration, const stdfs::path& rel) {
-  KESTL_TRY_ASSIGN(const fs::FileKind kind,
-                   fs::kind_of(migration.common.directory(migration.repo.root) / rel));
+  KESTL_TRY_ASSIGN(const fs::FileKind kind, fs::kind_of(migration.common_dir / rel));
   if (kind != fs::FileKind::missing) {
     return true;
   }
@@ -54,11 +54,12 @@ Result<bool> migrate_entry(Migration& migration, const stdfs::path& source, cons
         ui::report_line(ui::style("Skipped:", ui::k_dim), shown + " (already in common/)"));
     return false;
   }
-  const std::string text = shown + " -> " + migration.common.prefix() + text::display_path(rel);
+  const std::string text =
+      shown + " -> " + repo::Storage::no_profile().prefix() + text::display_path(rel);
   if (migration.dry_run) {
     ui::write_out(ui::report_line(ui::style("Would migrate:", ui::k_cyan), text));
   } else {
-    const stdfs::path dest = migration.common.directory(migration.repo.root) / rel;
+    const stdfs::path dest = migration.common_dir / rel;
     KESTL_TRY(fs::create_directories(dest.parent_path()));
     KESTL_TRY(fs::move(source, dest));
     ui::write_out(ui::report_line(ui::style("Migrated:", ui::k_green), text));
@@ -140,6 +141,8 @@ void warn_about(const Leftovers& left) {
 // The shared files of the older profile layout, moved from profiles/common/ into common/.
 Result<void> migrate_old_common(Migration& migration) {
   const stdfs::path old_common = migration.repo.root / repo::k_legacy_common_dir;
+  // A link in its place is left alone: kind_of below does not follow it.
+  KESTL_TRY(repo::check_reached_directly(migration.repo.root, old_common));
   KESTL_TRY_ASSIGN(const fs::FileKind kind, fs::kind_of(old_common));
   if (kind != fs::FileKind::directory) {
     return {};
@@ -161,7 +164,9 @@ Result<void> migrate_old_common(Migration& migration) {
 }  // namespace
 
 Result<void> run_migrate(const repo::Repo& repo, const ProfileCommand::Migrate& command) {
-  Migration migration{repo, command.dry_run};
+  KESTL_TRY_ASSIGN(stdfs::path common_dir,
+                   repo::Storage::no_profile().directory_to_change(repo.root));
+  Migration migration{repo, command.dry_run, std::move(common_dir)};
   KESTL_TRY(migrate_root(migration));
   KESTL_TRY(migrate_old_common(migration));
   const std::string count = std::to_string(migration.count);

@@ -81,16 +81,20 @@ Result<void> run_rename(const repo::Repo& repo, const ProfileCommand::Rename& co
   if (profiles.profiles.contains(to)) {
     return Error("Profile '" + to + "' already exists.");
   }
-  const stdfs::path to_dir = repo::Storage::parse(to).directory(repo.root);
-  KESTL_TRY_ASSIGN(const fs::FileKind at_to, fs::kind_of(to_dir));
+  const repo::Storage to_storage = repo::Storage::parse(to);
+  KESTL_TRY_ASSIGN(const fs::FileKind at_to, fs::kind_of(to_storage.directory(repo.root)));
   if (at_to != fs::FileKind::missing) {
-    return Error("Profile directory '" + text::display_path(to_dir) + "' already exists.");
+    return Error("Profile directory '" + text::display_path(to_storage.directory(repo.root)) +
+                 "' already exists.");
   }
+  KESTL_TRY_ASSIGN(const stdfs::path from_dir,
+                   repo::Storage::parse(from).directory_to_change(repo.root));
+  KESTL_TRY_ASSIGN(const stdfs::path to_dir, to_storage.directory_to_change(repo.root));
   // Asked before anything changes, so that a cancelled prompt leaves the repository as it was.
   KESTL_TRY_ASSIGN(
       std::optional<std::string> description,
       new_description(command.description, profiles.profiles.at(from).description, interactive));
-  KESTL_TRY(move_storage(repo::Storage::parse(from).directory(repo.root), to_dir));
+  KESTL_TRY(move_storage(from_dir, to_dir));
   profiles.profiles.erase(from);
   profiles.profiles[to] = repo::ProfileDef{std::move(description)};
   const bool was_active = profiles.active == from;

@@ -131,7 +131,9 @@ Result<void> select_typed(const repo::Repo& repo, const End& from, const std::st
   });
   const stdfs::path& rel = found == readings.end() ? readings.front() : *found;
   const stdfs::path examined = fs::exists(from.dir / rel) ? from.dir / rel : repo.root / rel;
-  if (!fs::is_directory(examined)) {
+  KESTL_TRY(repo::check_reached_directly(repo.root, examined));
+  KESTL_TRY_ASSIGN(const fs::FileKind kind, fs::kind_of(examined));
+  if (kind != fs::FileKind::directory) {
     selection.add(rel, from.storage.is_root());
     return {};
   }
@@ -173,9 +175,13 @@ bool skipped(const stdfs::path& rel, std::string_view reason) {
 }
 
 // Copies or moves FROM's `rel` to TO, never over anything already there. True when it did.
-Result<bool> transfer_file(const Ends& ends, TransferMode mode, const stdfs::path& rel) {
+Result<bool> transfer_file(const repo::Repo& repo, const Ends& ends, TransferMode mode,
+                           const stdfs::path& rel) {
   const stdfs::path source = ends.from.dir / rel;
   const stdfs::path dest = ends.to.dir / rel;
+  for (const stdfs::path& path : {source, dest}) {
+    KESTL_TRY(repo::check_reached_directly(repo.root, path));
+  }
   KESTL_TRY_ASSIGN(const fs::FileKind source_kind, fs::kind_of(source));
   if (source_kind == fs::FileKind::missing) {
     return skipped(rel, "file not found");
@@ -238,11 +244,13 @@ Result<void> transfer(const repo::Repo& repo, const ProfileCommand::Transfer& co
   KESTL_TRY_ASSIGN(const repo::Profiles profiles, repo::load_profiles(repo.root));
   KESTL_TRY(require_known(profiles, from));
   KESTL_TRY(require_known(profiles, to));
-  const Ends ends{{from, from.directory(repo.root)}, {to, to.directory(repo.root)}};
+  KESTL_TRY_ASSIGN(stdfs::path from_dir, from.directory_to_change(repo.root));
+  KESTL_TRY_ASSIGN(stdfs::path to_dir, to.directory_to_change(repo.root));
+  const Ends ends{{from, std::move(from_dir)}, {to, std::move(to_dir)}};
   KESTL_TRY_ASSIGN(const Selection selection, select_paths(repo, ends, command.files));
   std::size_t count = 0;
   for (const stdfs::path& rel : selection.paths()) {
-    KESTL_TRY_ASSIGN(const bool done, transfer_file(ends, mode, rel));
+    KESTL_TRY_ASSIGN(const bool done, transfer_file(repo, ends, mode, rel));
     count += done ? 1 : 0;
   }
   if (count == 0) {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "commands/support/storage_dirs.hpp"
 #include "repo/paths.hpp"
-#include "repo/storage.hpp"
 #include "util/fs.hpp"
 
 namespace kestl::commands {
@@ -33,26 +33,11 @@ void collect_deepest_first(const stdfs::path& dir, std::vector<stdfs::path>& out
   }
 }
 
-// common/ and each profile directory, profiles in the order the listing gives them.
-std::vector<stdfs::path> storage_roots(const stdfs::path& root) {
-  std::vector<stdfs::path> roots;
-  if (stdfs::path common = repo::Storage::no_profile().directory(root); fs::is_directory(common)) {
-    roots.push_back(std::move(common));
-  }
-  for (fs::DirEntry& entry :
-       fs::list_directory(root / repo::k_profiles_dir).value_or(std::vector<fs::DirEntry>{})) {
-    if (fs::is_directory(entry.path)) {
-      roots.push_back(std::move(entry.path));
-    }
-  }
-  return roots;
-}
-
 }  // namespace
 
 std::vector<stdfs::path> clean_storages(const stdfs::path& root, bool dry_run) {
   std::vector<stdfs::path> recorded;
-  for (const stdfs::path& storage : storage_roots(root)) {
+  for (const stdfs::path& storage : storage_dirs_to_walk(root)) {
     std::vector<stdfs::path> dirs;
     collect_deepest_first(storage, dirs);
     for (const stdfs::path& dir : dirs) {
