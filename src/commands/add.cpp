@@ -87,8 +87,11 @@ class Adder {
     }
     PathToAdd target{repo::resolve_user_path(text, repo_.home), {}, false};
     const std::string shown = text::display_path(target.path);
-    const Result<fs::FileKind> kind = fs::resolved_kind_of(target.path);
-    if (!kind || *kind == fs::FileKind::missing) {
+    Result<fs::FileKind> kind = fs::resolved_kind_of(target.path);
+    if (!kind) {
+      return std::move(kind).error().wrap("Cannot add " + shown);
+    }
+    if (*kind == fs::FileKind::missing) {
       return Error("File does not exist: " + shown);
     }
     if (*kind != fs::FileKind::regular && *kind != fs::FileKind::directory) {

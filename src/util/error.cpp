@@ -8,7 +8,15 @@ namespace kestl {
 Error::Error(std::string message) : message_(std::move(message)) {}
 
 Error Error::from_errno(int errnum) {
-  return Error(std::strerror(errnum));
+  Error e(std::strerror(errnum));
+  e.os_error_ = errnum;
+  return e;
+}
+
+Error Error::from_errno(int errnum, std::string_view subject) {
+  Error e(std::string(subject) + ": " + std::strerror(errnum));
+  e.os_error_ = errnum;
+  return e;
 }
 
 Error Error::cancelled() {

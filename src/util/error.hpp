@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestl {
@@ -13,6 +14,8 @@ class Error {
 
   // The operating system's text for errnum, with no context; callers wrap it.
   static Error from_errno(int errnum);
+  // "{subject}: {the operating system's text for errnum}".
+  static Error from_errno(int errnum, std::string_view subject);
   // A cancellation by the user: exit status 130, and the report prints nothing.
   static Error cancelled();
 
@@ -22,12 +25,15 @@ class Error {
   const std::string& message() const { return message_; }
   const std::vector<std::string>& causes() const { return causes_; }
   int exit_status() const { return exit_status_; }
+  // The errno value the error was made from; 0 when it was not.
+  int os_error() const { return os_error_; }
   bool is_cancelled() const { return exit_status_ == 130; }
 
  private:
   std::string message_;
   std::vector<std::string> causes_;
   int exit_status_ = 1;
+  int os_error_ = 0;
 };
 
 }  // namespace kestl

@@ -25,9 +25,32 @@ Result<void> fail_with_errno() {
 
 Result<void> from_error_code(const std::error_code& ec) {
   if (ec) {
-    return Error(ec.message());
+    return Error::from_errno(ec.value());
   }
   return {};
+}
+
+// Whether an error's text says nothing of which file it concerns although the user needs to
+// know: a full file system or quota, a file too large, a name too long.
+bool needs_its_path(int err) {
+  return err == ENOSPC || err == EDQUOT || err == EFBIG || err == ENAMETOOLONG;
+}
+
+// The errno error of something done at `path`, naming it when needs_its_path.
+Error error_at(int err, const stdfs::path& path) {
+  return needs_its_path(err) ? Error::from_errno(err, text::display_path(path))
+                             : Error::from_errno(err);
+}
+
+// `result`, its error naming `path` when needs_its_path: the path the caller knows, such as the
+// destination of a move rather than the temporary name it was built under. Other errors keep their
+// bare text, which callers put in context.
+template <class T>
+Result<T> located(Result<T> result, const stdfs::path& path) {
+  if (!result && result.error().causes().empty() && needs_its_path(result.error().os_error())) {
+    return error_at(result.error().os_error(), path);
+  }
+  return result;
 }
 
 FileKind kind_of_mode(mode_t mode) {
@@ -342,7 +365,7 @@ std::optional<FileKind> entry_kind(DIR* stream, const dirent& entry) {
 Result<std::vector<DirEntry>> entries_of(const stdfs::path& dir, const stdfs::path& rel) {
   const DirStream stream = open_directory(dir);
   if (!stream) {
-    return Error::from_errno(errno);
+    return error_at(errno, dir);
   }
   std::vector<DirEntry> entries;
   errno = 0;
@@ -379,12 +402,12 @@ Result<void> walk_below(const stdfs::path& dir, const stdfs::path& rel, const Wa
 
 Result<FileKind> kind_of(const stdfs::path& path) {
   struct stat st {};
-  return kind_from(::lstat(path.c_str(), &st), st);
+  return located(kind_from(::lstat(path.c_str(), &st), st), path);
 }
 
 Result<FileKind> resolved_kind_of(const stdfs::path& path) {
   struct stat st {};
-  return kind_from(::stat(path.c_str(), &st), st);
+  return located(kind_from(::stat(path.c_str(), &st), st), path);
 }
 
 bool exists(const stdfs::path& path) {
@@ -454,7 +477,7 @@ Result<stdfs::path> current_directory() {
 Result<std::string> read_file(const stdfs::path& path) {
   const Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd.valid()) {
-    return Error::from_errno(errno);
+    return error_at(errno, path);
   }
   std::string content;
   char buffer[65536];
@@ -486,7 +509,7 @@ bool is_temporary_name(std::string_view name) {
 Result<void> write_atomic(const stdfs::path& path, std::string_view bytes) {
   struct stat st {};
   const bool replacing = ::stat(path.c_str(), &st) == 0;
-  KESTL_TRY_ASSIGN(TempFile temp, create_temp(directory_of(path)));
+  KESTL_TRY_ASSIGN(TempFile temp, located(create_temp(directory_of(path)), path));
   // A new file keeps the mode the kernel gave it from the umask (or a default ACL).
   Result<void> written = replacing && ::fchmod(temp.fd.get(), st.st_mode & 07777) != 0
                              ? fail_with_errno()
@@ -494,14 +517,14 @@ Result<void> write_atomic(const stdfs::path& path, std::string_view bytes) {
   if (!written) {
     ::unlink(temp.path.c_str());
   }
-  return written;
+  return located(std::move(written), path);
 }
 
 Result<void> write_through(const stdfs::path& path, std::string_view bytes) {
   const stdfs::path target = write_target(path);
   KESTL_TRY_ASSIGN(const FileKind kind, resolved_kind_of(target));
   if (kind == FileKind::other) {
-    return write_in_place(target, bytes);
+    return located(write_in_place(target, bytes), target);
   }
   return write_atomic(target, bytes);
 }
@@ -509,7 +532,7 @@ Result<void> write_through(const stdfs::path& path, std::string_view bytes) {
 Result<void> create_directories(const stdfs::path& path) {
   std::error_code ec;
   stdfs::create_directories(path, ec);
-  return from_error_code(ec);
+  return located(from_error_code(ec), path);
 }
 
 std::optional<std::string_view> read_link(const char* link, LinkBuffer& buffer) {
@@ -526,7 +549,7 @@ std::optional<std::string_view> read_link(const char* link, LinkBuffer& buffer) 
 
 Result<void> create_symlink(const stdfs::path& target, const stdfs::path& link) {
   if (::symlink(target.c_str(), link.c_str()) != 0) {
-    return fail_with_errno();
+    return error_at(errno, link);
   }
   return {};
 }
@@ -570,9 +593,9 @@ Result<void> move(const stdfs::path& from, const stdfs::path& to) {
     return {};
   }
   if (err != EXDEV) {
-    return Error::from_errno(err);
+    return error_at(err, to);
   }
-  return copy_then_remove(from, to);
+  return located(copy_then_remove(from, to), to);
 }
 
 Result<bool> rename_no_replace(const stdfs::path& from, const stdfs::path& to) {
@@ -581,20 +604,22 @@ Result<bool> rename_no_replace(const stdfs::path& from, const stdfs::path& to) {
     return false;
   }
   if (err != 0) {
-    return Error::from_errno(err);
+    return error_at(err, to);
   }
   return true;
 }
 
 Result<void> copy_file(const stdfs::path& from, const stdfs::path& to) {
-  return place_copy(from, to, [](const stdfs::path& source, const stdfs::path& built) {
-    const Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat st {};
-    if (!in.valid() || ::fstat(in.get(), &st) != 0) {
-      return fail_with_errno();
-    }
-    return copy_contents(in.get(), built, st);
-  });
+  return located(place_copy(from, to,
+                            [](const stdfs::path& source, const stdfs::path& built) {
+                              const Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+                              struct stat st {};
+                              if (!in.valid() || ::fstat(in.get(), &st) != 0) {
+                                return fail_with_errno();
+                              }
+                              return copy_contents(in.get(), built, st);
+                            }),
+                 to);
 }
 
 Result<std::vector<DirEntry>> list_directory(const stdfs::path& dir) {

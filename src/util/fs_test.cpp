@@ -6,9 +6,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -203,10 +206,68 @@ TEST(FsWriteThrough, WritesIntoAFifoOrDeviceInPlaceAndReportsItsFailure) {
 
   const Result<void> full = write_through("/dev/full", "bytes");
   ASSERT_FALSE(full);
-  EXPECT_EQ(full.error().message(), std::strerror(ENOSPC));
+  EXPECT_EQ(full.error().message(), std::string("/dev/full: ") + std::strerror(ENOSPC));
   ASSERT_EQ(::stat("/dev/full", &st), 0);
   EXPECT_TRUE(S_ISCHR(st.st_mode));
   EXPECT_EQ(entries(box.home()), (std::set<std::string>{"fifo", "to-fifo"}));
+}
+
+TEST(FsErrors, AFullFileSystemAndATooLongNameNameTheFileTheyConcern) {
+  test::Sandbox box;
+  box.write("file", "bytes");
+  test::ScopedMount small(box.root() / "small");
+  const bool mounted = small.tmpfs("size=16k");
+  const std::string big(std::size_t{64} * 1024, 'x');
+  if (mounted) {
+    box.write(box.root() / "big", big);
+  }
+  const stdfs::path too_long = box.path(std::string(300, 'n'));
+  const stdfs::path full = box.root() / "small/new";
+  // The error of a failed result, or nothing.
+  const auto failure = [](auto result) -> std::optional<Error> {
+    if (result) {
+      return std::nullopt;
+    }
+    return std::move(result).error();
+  };
+  struct Case {
+    const char* what;
+    std::function<std::optional<Error>()> run;
+    stdfs::path named;
+    int err;
+    bool needs_mount;
+  };
+  const Case cases[] = {
+      {"kind_of", [&] { return failure(kind_of(too_long)); }, too_long, ENAMETOOLONG, false},
+      {"read_file", [&] { return failure(read_file(too_long)); }, too_long, ENAMETOOLONG, false},
+      {"create_directories", [&] { return failure(fs::create_directories(too_long / "sub")); },
+       too_long / "sub", ENAMETOOLONG, false},
+      {"create_symlink", [&] { return failure(fs::create_symlink("file", too_long)); }, too_long,
+       ENAMETOOLONG, false},
+      {"move", [&] { return failure(fs::move(box.path("file"), too_long)); }, too_long,
+       ENAMETOOLONG, false},
+      {"write_atomic", [&] { return failure(write_atomic(full, big)); }, full, ENOSPC, true},
+      {"copy_file", [&] { return failure(fs::copy_file(box.root() / "big", full)); }, full, ENOSPC,
+       true},
+      {"move across", [&] { return failure(fs::move(box.root() / "big", full)); }, full, ENOSPC,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.needs_mount && !mounted) {
+      continue;  // mounting needs root
+    }
+    const std::optional<Error> error = c.run();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->message(), c.named.string() + ": " + std::strerror(c.err));
+    EXPECT_EQ(error->os_error(), c.err);
+  }
+  // Nothing was lost or left half-written on the way.
+  EXPECT_EQ(box.read("file"), "bytes");
+  if (mounted) {
+    EXPECT_EQ(box.read(box.root() / "big"), big);
+    EXPECT_EQ(entries(box.root() / "small"), std::set<std::string>{});
+  }
 }
 
 TEST(FsCreateDirectories, CreatesMissingParentsAndRefusesAFileInTheWay) {

@@ -598,7 +598,8 @@ TEST_F(AddCommand, FullStorageOnAnotherFileSystemLeavesTheFileInHome) {
   home_.write(".big", big);
   const RunResult r = home_.kestl({"add", ".bashrc", ".big"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "Error: No space left on device\n");
+  // The error names the file: "No space left on device" alone leaves the user guessing where.
+  EXPECT_EQ(r.err, "Error: " + home_.repo().string() + "/common/.big: No space left on device\n");
   expect_linked(".bashrc", common(".bashrc"), "bash");
   expect_only_in_home(".big", big);
   EXPECT_EQ(names_below(home_.repo() / "common"), (std::set<std::string>{".bashrc"}));

@@ -291,7 +291,7 @@ TEST(List, ExportFailuresNameTheStepAndTheFile) {
   EXPECT_EQ(full.out, "");
   EXPECT_EQ(full.err,
             "Error: Failed to write export file: /dev/full\n\nCaused by:\n"
-            "    No space left on device\n");
+            "    /dev/full: No space left on device\n");
   struct stat st {};
   ASSERT_EQ(::stat("/dev/full", &st), 0);
   EXPECT_TRUE(S_ISCHR(st.st_mode));
