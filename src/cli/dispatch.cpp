@@ -128,7 +128,7 @@ Result<void> dispatch(const commands::Command& command) {
           [](const StatusCommand& c) { return run_handler(run_status, c); },
           [](const DoctorCommand& c) { return run_handler(Pending{}, c); },
           [](const EditCommand& c) { return run_handler(Pending{}, c); },
-          [](const SecretCommand& c) { return run_handler(Pending{}, c); },
+          [](const SecretCommand& c) { return run_handler(run_secret, c); },
           [](const InfoCommand& c) { return run_handler(Pending{}, c); },
           [](const GitCommand& c) { return run_handler(Pending{}, c); },
           [](const DelCommand& c) { return run_handler(run_del, c); },

@@ -7,8 +7,12 @@
 
 namespace kestl::git {
 
+bool git_enabled(const repo::Config& config) {
+  return config.git.available && config.git.enable.value_or(true);
+}
+
 bool auto_commit_enabled(const repo::Config& config) {
-  return config.git.auto_commit && config.git.available && config.git.enable.value_or(true);
+  return config.git.auto_commit && git_enabled(config);
 }
 
 void auto_commit(const repo::Repo& repo, std::string_view message) {

@@ -10,8 +10,10 @@ namespace kestl::git {
 // Put in front of every automatic commit message.
 inline constexpr std::string_view k_commit_prefix = "kestl: ";
 
-// Whether the configuration allows the automatic commit: auto_commit and available are true and
-// enable is absent or true.
+// Whether the configuration lets kestl use git: available is true and enable is absent or true.
+bool git_enabled(const repo::Config& config);
+
+// Whether the configuration allows the automatic commit: git_enabled and auto_commit is true.
 bool auto_commit_enabled(const repo::Config& config);
 
 // Commits the whole repository as "kestl: {message}" when auto_commit_enabled allows it and

@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cerrno>
+#include <optional>
+#include <string>
 
 #include "util/fd.hpp"
 #include "util/fs.hpp"
@@ -62,17 +64,23 @@ Result<void> add_ignore_pattern(const stdfs::path& root, std::string_view patter
   if (fs::exists(file)) {
     KESTL_TRY_ASSIGN(content, read_ignore_file(file));
   }
-  for (const std::string_view line : split_lines(content)) {
-    if (text::trim(line) == wanted) {
-      return {};
+  if (const std::optional<std::string> added = with_line_added(content, wanted)) {
+    return write_ignore_file(file, *added);
+  }
+  return {};
+}
+
+std::optional<std::string> with_line_added(std::string_view content, std::string_view line) {
+  for (const std::string_view present : split_lines(content)) {
+    if (text::trim(present) == line) {
+      return std::nullopt;
     }
   }
-  if (!content.empty() && !content.ends_with('\n')) {
-    content += '\n';
+  std::string added(content);
+  if (!added.empty() && !added.ends_with('\n')) {
+    added += '\n';
   }
-  content += wanted;
-  content += '\n';
-  return write_ignore_file(file, content);
+  return added.append(line) + '\n';
 }
 
 Result<void> remove_ignore_pattern(const stdfs::path& root, std::string_view pattern) {

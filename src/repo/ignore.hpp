@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,10 @@ GitignoreMatcher ignore_matcher_at(int root_fd);
 // Fails with "Pattern cannot be empty", or "Failed to read .kestlignore" / "Failed to write
 // .kestlignore" with the OS error as cause.
 Result<void> add_ignore_pattern(const std::filesystem::path& root, std::string_view pattern);
+
+// `content` with `line` appended as a line of its own (after a newline when the content lacks a
+// final one), or nothing when a line already equals it once trimmed.
+std::optional<std::string> with_line_added(std::string_view content, std::string_view line);
 
 // Removes every line equal to the trimmed pattern once trimmed, keeping the other lines
 // unchanged. Fails with ".kestlignore does not exist", "Pattern '{pattern}' not found in

@@ -1,0 +1,116 @@
+#include "crypto/items.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "util/fs.hpp"
+#include "util/text.hpp"
+
+namespace kestl::crypto {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+stdfs::path control_file(const stdfs::path& root, std::string_view name) {
+  const stdfs::path control = root / ".kestl";
+  static_cast<void>(fs::create_directories(control));  // a failure shows when the file is used
+  return control / name;
+}
+
+// Whether `entry` names a place below HOME by plain names: not empty, not absolute, no ".."
+// component and no leading "." one. Repeated separators and a "." further on change nothing, as
+// for any path.
+bool is_plain_relative(std::string_view entry) {
+  if (entry.empty() || entry.front() == '/') {
+    return false;
+  }
+  const std::vector<std::string> names = text::split(entry, '/');
+  return names.front() != "." && std::find(names.begin(), names.end(), "..") == names.end();
+}
+
+}  // namespace
+
+stdfs::path encrypted_items_path(const stdfs::path& root) {
+  return control_file(root, "encrypted-items");
+}
+
+stdfs::path bundle_path(const stdfs::path& root) {
+  return control_file(root, "encrypted.gpg");
+}
+
+std::vector<std::string> parse_encrypted_items(std::string_view text) {
+  std::vector<std::string> entries;
+  for (const std::string& line : text::split(text, '\n')) {
+    std::string_view kept = line;
+    if (kept.ends_with('\r')) {
+      kept.remove_suffix(1);
+    }
+    kept = text::trim(kept);
+    if (!kept.empty()) {
+      entries.emplace_back(kept);
+    }
+  }
+  return entries;
+}
+
+std::string render_encrypted_items(const std::vector<std::string>& entries) {
+  std::string text;
+  for (const std::string& entry : entries) {
+    text += (text.empty() ? "" : "\n") + entry;
+  }
+  return text + "\n";
+}
+
+Result<std::vector<std::string>> read_encrypted_items(const stdfs::path& path) {
+  KESTL_TRY_ASSIGN(const fs::FileKind kind, fs::kind_of(path));
+  if (kind == fs::FileKind::missing) {
+    return std::vector<std::string>{};
+  }
+  KESTL_TRY_ASSIGN(const std::string text, fs::read_file(path));
+  if (!text::is_valid_utf8(text)) {
+    return Error("stream did not contain valid UTF-8");
+  }
+  return parse_encrypted_items(text);
+}
+
+Result<void> write_encrypted_items(const stdfs::path& path,
+                                   const std::vector<std::string>& entries) {
+  return fs::write_atomic(path, render_encrypted_items(entries));
+}
+
+Result<void> add_encrypted_item(const stdfs::path& path, std::string_view entry) {
+  KESTL_TRY_ASSIGN(std::vector<std::string> entries, read_encrypted_items(path));
+  const std::string_view trimmed = text::trim(entry);
+  if (std::find(entries.begin(), entries.end(), trimmed) != entries.end()) {
+    return {};
+  }
+  entries.emplace_back(trimmed);
+  return write_encrypted_items(path, entries);
+}
+
+Result<bool> remove_encrypted_item(const stdfs::path& path, std::string_view entry) {
+  KESTL_TRY_ASSIGN(std::vector<std::string> entries, read_encrypted_items(path));
+  const std::size_t removed = std::erase(entries, text::trim(entry));
+  if (removed == 0) {
+    return false;
+  }
+  KESTL_TRY(write_encrypted_items(path, entries));
+  return true;
+}
+
+Result<void> check_items(const std::vector<std::string>& entries, const stdfs::path& home) {
+  if (entries.empty()) {
+    return Error("No files listed in .kestl/encrypted-items");
+  }
+  for (const std::string& entry : entries) {
+    if (!is_plain_relative(entry)) {
+      return Error("Invalid HOME-relative path in encrypted-items: " + entry);
+    }
+    if (const stdfs::path path = home / entry; !fs::exists(path)) {
+      return Error("File not found: " + text::display_path(path));
+    }
+  }
+  return {};
+}
+
+}  // namespace kestl::crypto

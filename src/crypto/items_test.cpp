@@ -1,0 +1,102 @@
+#include "crypto/items.hpp"
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/temp_dir.hpp"
+#include "util/fs.hpp"
+
+namespace kestl::crypto {
+namespace {
+
+namespace stdfs = std::filesystem;
+using test::TempDir;
+using test::write_file;
+
+TEST(EncryptedItems, ReadTrimmedWithoutEmptyLinesAndWrittenWithOneFinalNewline) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> entries;
+    std::string written;
+  };
+  const std::vector<Case> cases = {
+      {"  .ssh/id_rsa \r\n\r\n\n", {".ssh/id_rsa"}, ".ssh/id_rsa\n"},
+      {"b\na\r\n\tc\t", {"b", "a", "c"}, "b\na\nc\n"},  // order kept
+      {"", {}, "\n"},
+      {"\n \n\r\n", {}, "\n"},
+      {"a b\n# not a comment\n", {"a b", "# not a comment"}, "a b\n# not a comment\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(parse_encrypted_items(c.text), c.entries);
+    EXPECT_EQ(render_encrypted_items(c.entries), c.written);
+  }
+}
+
+TEST(EncryptedItems, AddWritesOnlyWhatIsNewAndRemoveTakesEveryEqualEntry) {
+  TempDir dir;
+  const stdfs::path list = encrypted_items_path(dir.path());
+  EXPECT_TRUE(fs::is_directory(dir.path() / ".kestl"));
+  ASSERT_EQ(read_encrypted_items(list), std::vector<std::string>{});
+
+  ASSERT_TRUE(add_encrypted_item(list, " .ssh/id_rsa "));
+  EXPECT_EQ(fs::read_file(list).value_or(""), ".ssh/id_rsa\n");
+  // Already listed: the file is not rewritten (a write replaces it by another inode).
+  write_file(list, " .ssh/id_rsa\r\n.aws/credentials\n.ssh/id_rsa\n");
+  struct stat before {};
+  struct stat after {};
+  ASSERT_EQ(::stat(list.c_str(), &before), 0);
+  ASSERT_TRUE(add_encrypted_item(list, ".ssh/id_rsa"));
+  ASSERT_EQ(::stat(list.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(fs::read_file(list).value_or(""), " .ssh/id_rsa\r\n.aws/credentials\n.ssh/id_rsa\n");
+
+  EXPECT_EQ(remove_encrypted_item(list, "missing"), false);
+  EXPECT_EQ(remove_encrypted_item(list, ".ssh/id_rsa "), true);
+  EXPECT_EQ(fs::read_file(list).value_or(""), ".aws/credentials\n");
+  EXPECT_EQ(remove_encrypted_item(list, ".aws/credentials"), true);
+  EXPECT_EQ(fs::read_file(list).value_or(""), "\n");
+
+  write_file(list, "bad \xFF\n");
+  const auto unreadable = read_encrypted_items(list);
+  ASSERT_FALSE(unreadable);
+  EXPECT_EQ(unreadable.error().message(), "stream did not contain valid UTF-8");
+}
+
+TEST(EncryptedItems, CheckRefusesEntriesThatLeaveHomeAndFilesThatAreMissing) {
+  TempDir home;
+  write_file(home.path() / ".ssh/id_rsa", "key");
+  write_file(home.path() / "-rf", "odd name");
+  struct Case {
+    std::vector<std::string> entries;
+    std::string error;  // empty: passes
+  };
+  const std::string invalid = "Invalid HOME-relative path in encrypted-items: ";
+  const std::vector<Case> cases = {
+      {{".ssh/id_rsa", ".ssh", "-rf", ".ssh//id_rsa", ".ssh/./id_rsa"}, ""},
+      {{}, "No files listed in .kestl/encrypted-items"},
+      {{".ssh/id_rsa", "../etc/passwd"}, invalid + "../etc/passwd"},
+      {{".ssh/../../x"}, invalid + ".ssh/../../x"},
+      {{"/etc/passwd"}, invalid + "/etc/passwd"},
+      {{"./.ssh"}, invalid + "./.ssh"},
+      {{""}, invalid},
+      {{".ssh/id_rsa", ".gnupg"}, "File not found: " + (home.path() / ".gnupg").string()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    const Result<void> checked = check_items(c.entries, home.path());
+    if (c.error.empty()) {
+      EXPECT_TRUE(checked) << checked.error().message();
+    } else {
+      ASSERT_FALSE(checked);
+      EXPECT_EQ(checked.error().message(), c.error);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kestl::crypto
