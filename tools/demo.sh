@@ -62,6 +62,24 @@ step group create shell --files .bashrc .config/nvim
 step group list
 step list --tree
 step stats
+echo
+echo "A secret: kept out of git, carried in an encrypted bundle (gpg asks for the passphrase;"
+echo "here a throwaway gpg home takes it from a file):"
+export GNUPGHOME="$demo_root/gnupg"
+mkdir -m 700 "$GNUPGHOME"
+printf 'demo passphrase\n' >"$GNUPGHOME/passphrase"
+printf 'allow-loopback-pinentry\n' >"$GNUPGHOME/gpg-agent.conf"
+printf 'pinentry-mode loopback\npassphrase-file %s\n' "$GNUPGHOME/passphrase" >"$GNUPGHOME/gpg.conf"
+mkdir -p "$HOME/.ssh"
+printf 'demo-token-%s\n' "$RANDOM" >"$HOME/.ssh/demo_token"
+step secret add .ssh/demo_token
+step secret list
+echo ".gitignore: $(tr '\n' ' ' <"$HOME/.dotfiles/.gitignore")"
+rm "$HOME/.ssh/demo_token"
+step secret decrypt
+echo "~/.ssh/demo_token: $(cat "$HOME/.ssh/demo_token")"
+step doctor
+gpgconf --kill gpg-agent 2>/dev/null || true
 step init --repo /tmp/elsewhere
 step repo --help
 printf '\n\033[1m$ kestl completions bash > kestl.bash\033[0m\n'
