@@ -250,6 +250,28 @@ TEST_F(Secrets, AFailedDecryptionLeavesNoPlainArchive) {
   expect_no_plain_archive();
 }
 
+// Puts first on the sandbox's PATH a gpg that answers --version and otherwise runs `body`.
+void stand_in_gpg(Sandbox& home, const std::string& body) {
+  const stdfs::path bin = home.root() / "bin";
+  home.write(bin / "gpg", "#!/bin/sh\ncase \"$1\" in --version) exit 0 ;; esac\n" + body);
+  ::chmod((bin / "gpg").c_str(), 0755);
+  home.set_env("PATH", bin.string() + ":" + home.env().at("PATH"));
+}
+
+TEST_F(Secrets, AFailedEncryptionKeepsTheEntryAndTheIgnoreLineButSaysNoSuccess) {
+  home_.write(".netrc", "secret\n");
+  const std::string commits = commit_count(home_);
+  stand_in_gpg(home_, "exit 2\n");
+  const RunResult r = home_.kestl({"secret", "add", ".netrc"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "\u2139 Added to .kestl/encrypted-items: .netrc\n");
+  EXPECT_EQ(r.err, "Error: gpg symmetric encryption failed\n");
+  EXPECT_EQ(home_.read(home_.repo() / ".kestl/encrypted-items"), ".netrc\n");
+  EXPECT_EQ(home_.read(home_.repo() / ".gitignore"), ".netrc\n");
+  EXPECT_EQ(commit_count(home_), commits);
+  expect_no_plain_archive();
+}
+
 // Kills kestl with `signal_number` while a stand-in gpg runs, and checks what is left.
 void interrupt_while_gpg_runs(int signal_number) {
   Sandbox home;
@@ -257,30 +279,21 @@ void interrupt_while_gpg_runs(int signal_number) {
   const stdfs::path runtime = home.root() / "run";
   home.mkdir(runtime);
   home.set_env("XDG_RUNTIME_DIR", runtime.string());
-  // gpg that answers --version and otherwise says who runs it, then waits to be killed.
-  const stdfs::path bin = home.root() / "bin";
-  home.write(bin / "gpg",
-             "#!/bin/sh\n"
-             "case \"$1\" in --version) exit 0 ;; esac\n"
-             "echo \"$PPID $$\" > \"" +
-                 (home.root() / "started").string() +
-                 ".part\"\n"
-                 "mv \"" +
-                 (home.root() / "started").string() + ".part\" \"" +
-                 (home.root() / "started").string() + "\"\nexec sleep 60\n");
-  ::chmod((bin / "gpg").c_str(), 0755);
-  home.set_env("PATH", bin.string() + ":" + home.env().at("PATH"));
+  // gpg that says who runs it, then waits to be killed.
+  const std::string started = (home.root() / "started").string();
+  stand_in_gpg(home, "echo \"$PPID $$\" > \"" + started + ".part\"\nmv \"" + started +
+                         ".part\" \"" + started + "\"\nexec sleep 60\n");
   home.write(".netrc", "secret\n");
   home.write(home.repo() / ".kestl/encrypted-items", ".netrc\n");
 
   RunResult ran;
   std::thread encrypting([&] { ran = home.kestl({"secret", "encrypt"}); });
-  for (int i = 0; i < 2000 && !home.exists(home.root() / "started"); ++i) {
+  for (int i = 0; i < 2000 && !home.exists(started); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  const std::string started = home.read(home.root() / "started");
-  const pid_t kestl = std::stoi(started);
-  const pid_t gpg = std::stoi(started.substr(started.find(' ') + 1));
+  const std::string pids = home.read(started);
+  const pid_t kestl = std::stoi(pids);
+  const pid_t gpg = std::stoi(pids.substr(pids.find(' ') + 1));
   // The plain archive exists now, in the private directory only.
   EXPECT_EQ(names_below(runtime, false).size(), 2u);
   ::kill(kestl, signal_number);
