@@ -132,7 +132,7 @@ Result<void> dispatch(const commands::Command& command) {
           [](const InfoCommand& c) { return run_handler(Pending{}, c); },
           [](const GitCommand& c) { return run_handler(Pending{}, c); },
           [](const DelCommand& c) { return run_handler(run_del, c); },
-          [](const SyncCommand& c) { return run_handler(Pending{}, c); },
+          [](const SyncCommand& c) { return run_handler(run_sync, c); },
           [](const ImportCommand& c) { return run_handler(Pending{}, c); },
           [](const MvCommand& c) { return run_handler(run_mv, c); },
           [](const ExcludeCommand& c) { return run_handler(run_exclude, c); },
