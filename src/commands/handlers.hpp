@@ -24,6 +24,8 @@ Result<void> run_source_path(const repo::Repo& repo, const SourcePathCommand& co
 Result<void> run_group(const repo::Repo& repo, const GroupCommand& command);
 Result<void> run_secret(const repo::Repo& repo, const SecretCommand& command);
 Result<void> run_sync(const repo::Repo& repo, const SyncCommand& command);
+Result<void> run_git(const repo::Repo& repo, const GitCommand& command);
+Result<void> run_import(const ImportCommand& command);
 Result<void> run_profile(const repo::Repo& repo, const ProfileCommand& command);
 
 }  // namespace kestl::commands

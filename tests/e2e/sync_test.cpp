@@ -1,5 +1,3 @@
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -35,22 +33,6 @@ class Sync : public ::testing::Test {
     EXPECT_EQ(repo_git(m, {"add", "-A"}).status, 0);
     EXPECT_EQ(repo_git(m, {"commit", "-q", "-m", "change " + rel}).status, 0);
     EXPECT_EQ(repo_git(m, {"push", "-q"}).status, 0);
-  }
-
-  // The argument lines of every git run from now on, gathered by a git wrapper first on PATH.
-  stdfs::path log_git_runs(Sandbox& m) {
-    const stdfs::path bin = m.root() / "bin";
-    const stdfs::path log = m.root() / "git.log";
-    const std::string real = find_on_path("git").value_or("git").string();
-    m.write(bin / "git",
-            "#!/bin/sh\nargs=\n"
-            "for a in \"$@\"; do case \"$a\" in --git-dir=*|--work-tree=*) ;; "
-            "*) args=\"$args${args:+ }$a\" ;; esac; done\n"
-            "echo \"$args\" >> \"" +
-                log.string() + "\"\nexec \"" + real + "\" \"$@\"\n");
-    ::chmod((bin / "git").c_str(), 0755);
-    m.set_env("PATH", bin.string() + ":" + m.env().at("PATH"));
-    return log;
   }
 
   Sandbox a_;

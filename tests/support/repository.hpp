@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 // Repositories in a sandbox, and views of a sandbox that tests compare before and after a
 // command.
 
@@ -111,6 +113,23 @@ inline std::set<std::string> home_state(const Sandbox& home) {
     return name == ".dotfiles/.git" || name.starts_with(".dotfiles/.git/");
   });
   return names;
+}
+
+// Puts a git wrapper first on the sandbox's PATH that logs the arguments of every later git run,
+// one line each (the --git-dir= and --work-tree= pair left out), and returns the log's path.
+inline std::filesystem::path log_git_runs(Sandbox& home) {
+  const std::filesystem::path bin = home.root() / "bin";
+  const std::filesystem::path log = home.root() / "git.log";
+  const std::string real = find_on_path("git").value_or("git").string();
+  home.write(bin / "git",
+             "#!/bin/sh\nargs=\n"
+             "for a in \"$@\"; do case \"$a\" in --git-dir=*|--work-tree=*) ;; "
+             "*) args=\"$args${args:+ }$a\" ;; esac; done\n"
+             "echo \"$args\" >> \"" +
+                 log.string() + "\"\nexec \"" + real + "\" \"$@\"\n");
+  ::chmod((bin / "git").c_str(), 0755);
+  home.set_env("PATH", bin.string() + ":" + home.env().at("PATH"));
+  return log;
 }
 
 // The text with {home}, {repo} and {root} replaced by the sandbox's HOME, repository and
