@@ -88,4 +88,31 @@ echo "$(wc -l <"$demo_root/kestl.bash") lines of bash completion; install with:"
 echo "  kestl completions bash >> ~/.bash_completion"
 step completions tcsh
 echo
+echo "Two machines in step through a bare repository on the local disk:"
+remote="$demo_root/remote.git"
+git init -q --bare "$remote"
+git -C "$HOME/.dotfiles" remote add origin "$remote"
+printf '\n\033[1m$ git -C ~/.dotfiles push -u origin main   # the first push, made once by hand\033[0m\n'
+git -C "$HOME/.dotfiles" push -q -u origin main
+printf 'export EDITOR=vim\n' >"$HOME/.profile"
+step add .profile
+step sync
+machine_a=$HOME
+export HOME="$demo_root/machine-b"
+mkdir -p "$HOME"
+cd "$HOME"
+echo
+echo "Machine B, HOME=$HOME:"
+step import "$remote"
+echo "~/.profile -> $(readlink "$HOME/.profile")"
+printf 'export PAGER=less\n' >>"$HOME/.dotfiles/common/.profile"
+step git status
+step sync
+export HOME=$machine_a
+cd "$HOME"
+echo
+echo "Back on machine A:"
+step sync
+echo "~/.profile now reads: $(tr '\n' ' ' <"$HOME/.profile")"
+echo
 echo "Tour finished; the throwaway HOME is removed."
