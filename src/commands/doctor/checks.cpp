@@ -41,15 +41,16 @@ std::optional<std::string> joined(const std::vector<std::string>& findings) {
   return detail;
 }
 
-CheckResult check_repository(const repo::Repo& repo) {
-  return found(fs::exists(repo.root) ? 0 : 1);
+CheckResult check_repository(CheckContext& context) {
+  return found(fs::exists(context.repo().root) ? 0 : 1);
 }
 
-CheckResult check_config(const repo::Repo&) {
+CheckResult check_config(CheckContext&) {
   return found(fs::exists(repo::config_path()) ? 0 : 1);
 }
 
-CheckResult check_git(const repo::Repo& repo) {
+CheckResult check_git(CheckContext& context) {
+  const repo::Repo& repo = context.repo();
   if (!git::is_git_repository(repo.root)) {
     return found(1);
   }
@@ -68,7 +69,8 @@ CheckResult check_git(const repo::Repo& repo) {
                "kestl git status");
 }
 
-CheckResult check_permissions(const repo::Repo& repo) {
+CheckResult check_permissions(CheckContext& context) {
+  const repo::Repo& repo = context.repo();
   if (!fs::exists(repo.root)) {
     return {};
   }
@@ -76,15 +78,16 @@ CheckResult check_permissions(const repo::Repo& repo) {
   if (const auto bits = fs::permission_bits(repo.root); bits && (*bits & k_write_bits) == 0) {
     findings.emplace_back("1 Repository access issue");
   }
-  const auto files = repo::effective_files(repo);
+  const auto& files = context.effective_files();
   if (!files) {
     return found(1, files.error().message());
   }
   std::size_t denied = 0;
   for (const repo::ManagedFile& file : *files) {
     const std::filesystem::path home_path = repo.home / file.rel;
-    // A missing link is the Symlinks check's to report.
-    if (fs::exists(home_path) && !fs::opens_for_reading(home_path)) {
+    // What cannot be examined at all (a missing or dangling link) is the Symlinks check's to
+    // report. Whatever opens can be examined, so the common case needs no second query.
+    if (!fs::opens_for_reading(home_path) && fs::exists(home_path)) {
       ++denied;
     }
   }
@@ -94,9 +97,9 @@ CheckResult check_permissions(const repo::Repo& repo) {
   return found(findings.size(), joined(findings));
 }
 
-CheckResult check_disk(const repo::Repo& repo) {
+CheckResult check_disk(CheckContext& context) {
   std::uint64_t total = 0;
-  fs::walk_readable(repo.root, [&total](const fs::DirEntry& entry) {
+  fs::walk_readable(context.repo().root, [&total](const fs::DirEntry& entry) {
     if (entry.kind == fs::FileKind::regular) {
       total += fs::size_of(entry.path).value_or(0);
     }
@@ -105,11 +108,12 @@ CheckResult check_disk(const repo::Repo& repo) {
   return {.detail = ui::format_size(total)};
 }
 
-CheckResult check_symlinks(const repo::Repo& repo) {
+CheckResult check_symlinks(CheckContext& context) {
+  const repo::Repo& repo = context.repo();
   if (!fs::exists(repo.root)) {
     return {};
   }
-  const auto files = repo::effective_files(repo);
+  const auto& files = context.effective_files();
   if (!files) {
     return found(1, files.error().message());
   }
@@ -149,6 +153,13 @@ constexpr std::array<DoctorCheck, 6> k_checks{{
 }};
 
 }  // namespace
+
+const Result<std::vector<repo::ManagedFile>>& CheckContext::effective_files() {
+  if (!effective_files_) {
+    effective_files_.emplace(repo::effective_files(repo_));
+  }
+  return *effective_files_;
+}
 
 std::span<const DoctorCheck> doctor_checks() {
   return k_checks;
