@@ -108,6 +108,15 @@ TEST(Doctor, ReportsEachCheckOnItsLineAndAlwaysSucceeds) {
        "({disk})\nSymlinks     " +
            fail + " (1 Broken symlink)\n",
        k_info + "1 check failed, 1 issue found\n"},
+      {"unreadable profile store",
+       [](Sandbox& home) {
+         ASSERT_EQ(home.kestl({"init", "--no-git"}).status, 0);
+         home.write(home.repo() / ".kestl/profiles.json", "{");
+       },
+       "Repository   OK\nConfig       OK\nGit          " + fail + "\nPermissions  " + fail +
+           " (Failed to parse profiles file)\nDisk         OK ({disk})\nSymlinks     " + fail +
+           " (Failed to parse profiles file)\n",
+       k_info + "3 checks failed, 3 issues found\n"},
       {"all passing", three_linked_files,
        "Repository   OK\nConfig       OK\nGit          OK\nPermissions  OK\nDisk         OK "
        "({disk})\nSymlinks     OK\n",

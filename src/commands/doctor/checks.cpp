@@ -69,6 +69,21 @@ CheckResult check_git(CheckContext& context) {
                "kestl git status");
 }
 
+// How many of the files' HOME paths fail to open for reading. What cannot be examined at all (a
+// missing or dangling link) is the Symlinks check's to report; whatever opens can be examined, so
+// the common case needs no second query.
+std::size_t unreadable_count(const std::filesystem::path& home,
+                             const std::vector<repo::ManagedFile>& files) {
+  std::size_t count = 0;
+  for (const repo::ManagedFile& file : files) {
+    const std::filesystem::path home_path = home / file.rel;
+    if (!fs::opens_for_reading(home_path) && fs::exists(home_path)) {
+      ++count;
+    }
+  }
+  return count;
+}
+
 CheckResult check_permissions(CheckContext& context) {
   const repo::Repo& repo = context.repo();
   if (!fs::exists(repo.root)) {
@@ -80,18 +95,8 @@ CheckResult check_permissions(CheckContext& context) {
   }
   const auto& files = context.effective_files();
   if (!files) {
-    return found(1, files.error().message());
-  }
-  std::size_t denied = 0;
-  for (const repo::ManagedFile& file : *files) {
-    const std::filesystem::path home_path = repo.home / file.rel;
-    // What cannot be examined at all (a missing or dangling link) is the Symlinks check's to
-    // report. Whatever opens can be examined, so the common case needs no second query.
-    if (!fs::opens_for_reading(home_path) && fs::exists(home_path)) {
-      ++denied;
-    }
-  }
-  if (denied > 0) {
+    findings.push_back(files.error().message());
+  } else if (const std::size_t denied = unreadable_count(repo.home, *files); denied > 0) {
     findings.push_back(std::to_string(denied) + " Permission denied");
   }
   return found(findings.size(), joined(findings));
