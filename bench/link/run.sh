@@ -5,10 +5,11 @@
 #   - `kestl apply` into an empty HOME against the floor (bench/link/floor.cpp: make missing
 #     parents and one symlink per file) and GNU Stow (`stow --no-folding`);
 #   - `kestl apply --check` and `kestl status` with everything linked against the floor's check
-#     (lstat, readlink and compare per file) and Stow's re-check (`stow -n -R`).
+#     (lstat, readlink and compare per file) and Stow's re-check (`stow -n -R`);
+#   - `kestl doctor` with everything linked against `kestl apply --check`.
 # Prints every ratio and kestl's peak memory. Fails when, at 10,000 files, apply takes more than
 # 1.5 times the floor's link time, apply --check or status more than 2 times the floor's check
-# time, or kestl needs more than 20 MB.
+# time, doctor more than 3 times apply --check, or kestl needs more than 20 MB.
 # Usage: bench/link/run.sh [build-dir] [runs]
 set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
@@ -18,6 +19,7 @@ sizes=(1000 10000)
 target_size=10000
 max_link_ratio=1.5
 max_check_ratio=2.0
+max_doctor_ratio=3.0
 max_memory_kib=$((20 * 1000 * 1000 / 1024))
 
 if [[ ! -f $build/CMakeCache.txt ]]; then
@@ -104,6 +106,7 @@ for size in "${sizes[@]}"; do
   printf '[core]\nrepo = "%s"\n' "$repo" >"$work/config/kestl/config.toml"
 
   apply=() floor_link=() stow_links=() stow_checks=() check=() status_times=() floor_check=()
+  doctor=()
   for ((i = 0; i < runs; i++)); do
     fresh_home
     apply+=("$(time_us run_kestl apply)")
@@ -118,6 +121,7 @@ for size in "${sizes[@]}"; do
     "$work/floor" check "$list" "$home" >/dev/null # warms the caches for all three
     check+=("$(time_us run_kestl apply --check)")
     status_times+=("$(time_us run_kestl status)")
+    doctor+=("$(time_us run_kestl doctor)")
     floor_check+=("$(time_us "$work/floor" check "$list" "$home")")
   done
   linked=$("$work/floor" check "$list" "$home")
@@ -132,8 +136,9 @@ for size in "${sizes[@]}"; do
 
   a=$(median "${apply[@]}") fl=$(median "${floor_link[@]}") sl=$(median "${stow_links[@]}")
   c=$(median "${check[@]}") s=$(median "${status_times[@]}") fc=$(median "${floor_check[@]}")
-  sc=$(median "${stow_checks[@]}")
+  sc=$(median "${stow_checks[@]}") d=$(median "${doctor[@]}")
   apply_ratio=$(ratio "$a" "$fl") check_ratio=$(ratio "$c" "$fc") status_ratio=$(ratio "$s" "$fc")
+  doctor_ratio=$(ratio "$d" "$c")
   echo "$size files (median of $runs runs)"
   printf '  link    kestl apply    %s  floor %s  %5sx floor   stow %s  %5sx floor  %5sx kestl\n' \
     "$(ms "$a")" "$(ms "$fl")" "$apply_ratio" "$(ms "$sl")" "$(ratio "$sl" "$fl")" "$(ratio "$sl" "$a")"
@@ -141,6 +146,7 @@ for size in "${sizes[@]}"; do
     "$(ms "$c")" "$(ms "$fc")" "$check_ratio" "$(ms "$sc")" "$(ratio "$sc" "$fc")" "$(ratio "$sc" "$c")"
   printf '          status         %s  floor %s  %5sx floor                                    %5sx kestl\n' \
     "$(ms "$s")" "$(ms "$fc")" "$status_ratio" "$(ratio "$sc" "$s")"
+  printf '          doctor         %s  %5sx apply --check\n' "$(ms "$d")" "$doctor_ratio"
   printf '  peak memory  apply %.1f MB   apply --check %.1f MB   status %.1f MB\n' \
     "$(awk -v k="$apply_kib" 'BEGIN { print k * 1024 / 1e6 }')" \
     "$(awk -v k="$check_kib" 'BEGIN { print k * 1024 / 1e6 }')" \
@@ -152,6 +158,10 @@ for size in "${sizes[@]}"; do
     fi
     if above "$check_ratio" "$max_check_ratio" || above "$status_ratio" "$max_check_ratio"; then
       echo "  apply --check or status is above ${max_check_ratio}x the floor's check time"
+      status=1
+    fi
+    if above "$doctor_ratio" "$max_doctor_ratio"; then
+      echo "  doctor is above ${max_doctor_ratio}x apply --check"
       status=1
     fi
     for kib in "$apply_kib" "$check_kib" "$status_kib"; do

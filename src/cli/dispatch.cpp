@@ -126,7 +126,7 @@ Result<void> dispatch(const commands::Command& command) {
           [](const CleanCommand& c) { return run_handler(run_clean, c); },
           [](const CompletionsCommand& c) { return run_handler(write_completions, c); },
           [](const StatusCommand& c) { return run_handler(run_status, c); },
-          [](const DoctorCommand& c) { return run_handler(Pending{}, c); },
+          [](const DoctorCommand& c) { return run_handler(run_doctor, c); },
           [](const EditCommand& c) { return run_handler(Pending{}, c); },
           [](const SecretCommand& c) { return run_handler(run_secret, c); },
           [](const InfoCommand& c) { return run_handler(Pending{}, c); },

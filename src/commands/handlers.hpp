@@ -16,6 +16,7 @@ Result<void> run_apply(const repo::Repo& repo, const ApplyCommand& command);
 Result<void> run_repo(const repo::Repo& repo, const RepoCommand& command);
 Result<void> run_clean(const repo::Repo& repo, const CleanCommand& command);
 Result<void> run_status(const repo::Repo& repo, const StatusCommand& command);
+Result<void> run_doctor(const repo::Repo& repo, const DoctorCommand& command);
 Result<void> run_del(const repo::Repo& repo, const DelCommand& command);
 Result<void> run_mv(const repo::Repo& repo, const MvCommand& command);
 Result<void> run_exclude(const repo::Repo& repo, const ExcludeCommand& command);

@@ -1,5 +1,3 @@
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +14,7 @@
 #include "ui/format.hpp"
 #include "ui/paint.hpp"
 #include "ui/print.hpp"
+#include "util/fs.hpp"
 #include "util/text.hpp"
 
 namespace kestl::commands {
@@ -39,15 +38,6 @@ std::optional<std::string> extension_of(const std::filesystem::path& rel) {
     }
   }
   return extension;
-}
-
-// The size of the stored file, following links, or nothing when it cannot be examined.
-std::optional<std::uint64_t> size_of(const std::filesystem::path& source) {
-  struct stat st {};
-  if (::stat(source.c_str(), &st) != 0) {
-    return std::nullopt;
-  }
-  return static_cast<std::uint64_t>(st.st_size);
 }
 
 struct Largest {
@@ -83,7 +73,7 @@ Result<void> run_stats(const repo::Repo& repo, const StatsCommand&) {
   std::optional<Largest> largest;
   std::map<std::string, std::size_t> extensions;
   for (const repo::ManagedFile& file : files) {
-    if (const auto size = size_of(file.source)) {
+    if (const auto size = fs::size_of(file.source)) {
       total += *size;
       if (!largest || *size > largest->size) {
         largest = Largest{&file, *size};

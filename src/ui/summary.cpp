@@ -4,13 +4,10 @@
 
 #include "ui/print.hpp"
 #include "util/overloaded.hpp"
+#include "util/text.hpp"
 
 namespace kestl::ui {
 namespace {
-
-std::string plural(std::size_t count) {
-  return count == 1 ? "" : "s";
-}
 
 // Builds one line: the painted symbol, the text and the newline.
 class LineMaker {
@@ -37,7 +34,7 @@ std::string files_line(const LineMaker& line, const std::string& prefix, std::si
   if (count == 0) {
     return line.ok(prefix + "Nothing to do (" + std::to_string(skipped) + " skipped)");
   }
-  return line.info(prefix + std::to_string(count) + " file" + plural(count) + " " +
+  return line.info(prefix + std::to_string(count) + " file" + text::plural(count) + " " +
                    std::string(verb));
 }
 
@@ -57,17 +54,17 @@ std::string render_summary(const Summary& summary, bool dry_run, bool quiet,
               return line.ok(prefix + "Nothing to do (" + std::to_string(s.up_to_date) +
                              " already up to date)");
             }
-            return line.info(prefix + std::to_string(s.created) + " link" + plural(s.created) +
-                             " created, " + std::to_string(s.updated) + " updated, " +
-                             std::to_string(s.removed) + " removed");
+            return line.info(prefix + std::to_string(s.created) + " link" +
+                             text::plural(s.created) + " created, " + std::to_string(s.updated) +
+                             " updated, " + std::to_string(s.removed) + " removed");
           },
           [&](const Check& s) {  // a check changes nothing, so it never says dry-run
             if (s.issues == 0) {
               return line.ok("All managed files are correctly linked (" +
                              std::to_string(s.checked) + " checked)");
             }
-            return line.warn(std::to_string(s.issues) + " issue" + plural(s.issues) + " found (" +
-                             std::to_string(s.checked) + " checked)");
+            return line.warn(std::to_string(s.issues) + " issue" + text::plural(s.issues) +
+                             " found (" + std::to_string(s.checked) + " checked)");
           },
           [&](const Deleted& s) { return files_line(line, prefix, s.count, s.skipped, "delete"); },
           [&](const Restored& s) {

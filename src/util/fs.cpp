@@ -444,6 +444,29 @@ std::optional<stdfs::path> link_on_way(const stdfs::path& base, const stdfs::pat
   return std::nullopt;
 }
 
+std::optional<unsigned> permission_bits(const stdfs::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    return std::nullopt;
+  }
+  return static_cast<unsigned>(st.st_mode & 07777);
+}
+
+std::optional<std::uint64_t> size_of(const stdfs::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+bool opens_for_reading(const stdfs::path& path) {
+  // A plain read-only open of a FIFO waits for a writer, perhaps for ever; O_NONBLOCK makes it
+  // return at once, and nothing is read before the close.
+  const Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  return fd.valid();
+}
+
 bool same_file(const stdfs::path& a, const stdfs::path& b) {
   struct stat st_a {};
   struct stat st_b {};

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <climits>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -37,6 +38,17 @@ bool is_symlink(const stdfs::path& path);
 // included and `base` not, or nothing when there is none up to where the way ends. Anything
 // reached through such a link lies wherever the link points, perhaps outside `base`.
 std::optional<stdfs::path> link_on_way(const stdfs::path& base, const stdfs::path& rel);
+// The permission bits (the low twelve mode bits) of what `path` leads to, following symbolic
+// links, or nothing when it cannot be examined.
+std::optional<unsigned> permission_bits(const stdfs::path& path);
+// The size in bytes of what `path` leads to, following symbolic links, or nothing when it cannot
+// be examined.
+std::optional<std::uint64_t> size_of(const stdfs::path& path);
+// Whether what `path` leads to (following symbolic links) opens for reading; it is closed at
+// once. Never waits: a FIFO without a writer or a device that waits for a carrier is opened
+// without blocking, a terminal does not become the controlling one, and nothing is created,
+// truncated or written.
+bool opens_for_reading(const stdfs::path& path);
 // Whether both paths lead to the same file (device and inode, following links); false when
 // either cannot be examined.
 bool same_file(const stdfs::path& a, const stdfs::path& b);

@@ -47,23 +47,26 @@ TEST(FsKindOf, NeverFollowsAFinalSymlink) {
   box.symlink("link-to-dir", "dir");
   box.symlink("dangling", "nowhere");
   ASSERT_EQ(::mkfifo(box.path("fifo").c_str(), 0600), 0);
+  box.symlink("link-to-fifo", "fifo");
   struct Case {
     const char* rel;
     FileKind kind;
     FileKind resolved;  // follows links
     bool exists;        // follows links
     bool is_directory;  // follows links
+    bool opens;         // for reading, following links; a FIFO without a writer too, at once
   };
   const Case cases[] = {
-      {"file", FileKind::regular, FileKind::regular, true, false},
-      {"dir", FileKind::directory, FileKind::directory, true, true},
-      {"link-to-file", FileKind::symlink, FileKind::regular, true, false},
-      {"link-to-dir", FileKind::symlink, FileKind::directory, true, true},
-      {"dangling", FileKind::symlink, FileKind::missing, false, false},
-      {"fifo", FileKind::other, FileKind::other, true, false},
-      {"missing", FileKind::missing, FileKind::missing, false, false},
-      {"file/below-a-file", FileKind::missing, FileKind::missing, false, false},
-      {"link-to-dir/through-a-link", FileKind::missing, FileKind::missing, false, false},
+      {"file", FileKind::regular, FileKind::regular, true, false, true},
+      {"dir", FileKind::directory, FileKind::directory, true, true, true},
+      {"link-to-file", FileKind::symlink, FileKind::regular, true, false, true},
+      {"link-to-dir", FileKind::symlink, FileKind::directory, true, true, true},
+      {"dangling", FileKind::symlink, FileKind::missing, false, false, false},
+      {"fifo", FileKind::other, FileKind::other, true, false, true},
+      {"link-to-fifo", FileKind::symlink, FileKind::other, true, false, true},
+      {"missing", FileKind::missing, FileKind::missing, false, false, false},
+      {"file/below-a-file", FileKind::missing, FileKind::missing, false, false, false},
+      {"link-to-dir/through-a-link", FileKind::missing, FileKind::missing, false, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rel);
@@ -76,7 +79,23 @@ TEST(FsKindOf, NeverFollowsAFinalSymlink) {
     EXPECT_EQ(fs::is_symlink(box.path(c.rel)), c.kind == FileKind::symlink);
     EXPECT_EQ(fs::exists(box.path(c.rel)), c.exists);
     EXPECT_EQ(fs::is_directory(box.path(c.rel)), c.is_directory);
+    EXPECT_EQ(fs::opens_for_reading(box.path(c.rel)), c.opens);
   }
+}
+
+TEST(FsMetadata, SizeAndPermissionBitsFollowLinks) {
+  test::Sandbox box;
+  box.write("file", "12345");
+  ASSERT_EQ(::chmod(box.path("file").c_str(), 0640), 0);
+  box.symlink("link", "file");
+  box.symlink("dangling", "nowhere");
+  for (const char* rel : {"file", "link"}) {
+    SCOPED_TRACE(rel);
+    EXPECT_EQ(size_of(box.path(rel)), 5u);
+    EXPECT_EQ(permission_bits(box.path(rel)), 0640u);
+  }
+  EXPECT_EQ(size_of(box.path("dangling")), std::nullopt);
+  EXPECT_EQ(permission_bits(box.path("missing")), std::nullopt);
 }
 
 TEST(FsReadFile, ReadsEveryByteAndFailsOnWhatIsNotAFile) {

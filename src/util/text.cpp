@@ -104,6 +104,10 @@ std::string to_upper_ascii(std::string_view text) {
   return out;
 }
 
+std::string plural(std::size_t count) {
+  return count == 1 ? "" : "s";
+}
+
 std::string_view trim(std::string_view text) {
   while (!text.empty() && is_space(text.front())) {
     text.remove_prefix(1);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -22,6 +23,9 @@ std::string_view trim(std::string_view text);
 std::vector<std::string> split_whitespace(std::string_view text);
 // Pieces between each separator, empty pieces included ("a::b" gives a, "", b).
 std::vector<std::string> split(std::string_view text, char separator);
+
+// "s" unless `count` is exactly 1, for counted nouns: "3 issue" + plural(3).
+std::string plural(std::size_t count);
 
 // The path text as valid UTF-8 for output: ill-formed bytes become U+FFFD.
 std::string display_path(const std::string& path);

@@ -1,0 +1,173 @@
+#include "commands/doctor/checks.hpp"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <utility>
+#include <vector>
+
+#include "git/runner.hpp"
+#include "git/status.hpp"
+#include "link/primitives.hpp"
+#include "repo/config.hpp"
+#include "repo/managed_file.hpp"
+#include "repo/targets.hpp"
+#include "ui/format.hpp"
+#include "util/fs.hpp"
+#include "util/text.hpp"
+
+namespace kestl::commands::doctor {
+namespace {
+
+// Any of the owner, group and others write bits.
+constexpr unsigned k_write_bits = 0222;
+
+// A finding of `issues` problems; the check fails when there is any. The title is the list's.
+CheckResult found(std::size_t issues, std::optional<std::string> detail = std::nullopt,
+                  std::optional<std::string> hint = std::nullopt) {
+  return {
+      .detail = std::move(detail), .hint = std::move(hint), .issues = issues, .failed = issues > 0};
+}
+
+// The findings joined with ", ", or no detail when there is none.
+std::optional<std::string> joined(const std::vector<std::string>& findings) {
+  if (findings.empty()) {
+    return std::nullopt;
+  }
+  std::string detail;
+  for (const std::string& finding : findings) {
+    detail += (detail.empty() ? "" : ", ") + finding;
+  }
+  return detail;
+}
+
+CheckResult check_repository(CheckContext& context) {
+  return found(fs::exists(context.repo().root) ? 0 : 1);
+}
+
+CheckResult check_config(CheckContext&) {
+  return found(fs::exists(repo::config_path()) ? 0 : 1);
+}
+
+CheckResult check_git(CheckContext& context) {
+  const repo::Repo& repo = context.repo();
+  if (!git::is_git_repository(repo.root)) {
+    return found(1);
+  }
+  if (!repo.config.git.available) {
+    return found(1, "git unavailable", "kestl init");
+  }
+  const auto entries = git::git_status_entries(repo.root);
+  if (!entries) {
+    return found(1, "status check failed: " + entries.error().message(), "git status");
+  }
+  const std::size_t changes = entries->size();
+  if (changes == 0) {
+    return {};
+  }
+  return found(changes, std::to_string(changes) + " pending change" + text::plural(changes),
+               "kestl git status");
+}
+
+// How many of the files' HOME paths fail to open for reading. What cannot be examined at all (a
+// missing or dangling link) is the Symlinks check's to report; whatever opens can be examined, so
+// the common case needs no second query.
+std::size_t unreadable_count(const std::filesystem::path& home,
+                             const std::vector<repo::ManagedFile>& files) {
+  std::size_t count = 0;
+  for (const repo::ManagedFile& file : files) {
+    const std::filesystem::path home_path = home / file.rel;
+    if (!fs::opens_for_reading(home_path) && fs::exists(home_path)) {
+      ++count;
+    }
+  }
+  return count;
+}
+
+CheckResult check_permissions(CheckContext& context) {
+  const repo::Repo& repo = context.repo();
+  if (!fs::exists(repo.root)) {
+    return {};
+  }
+  std::vector<std::string> findings;
+  if (const auto bits = fs::permission_bits(repo.root); bits && (*bits & k_write_bits) == 0) {
+    findings.emplace_back("1 Repository access issue");
+  }
+  const auto& files = context.effective_files();
+  if (!files) {
+    findings.push_back(files.error().message());
+  } else if (const std::size_t denied = unreadable_count(repo.home, *files); denied > 0) {
+    findings.push_back(std::to_string(denied) + " Permission denied");
+  }
+  return found(findings.size(), joined(findings));
+}
+
+CheckResult check_disk(CheckContext& context) {
+  std::uint64_t total = 0;
+  fs::walk_readable(context.repo().root, [&total](const fs::DirEntry& entry) {
+    if (entry.kind == fs::FileKind::regular) {
+      total += fs::size_of(entry.path).value_or(0);
+    }
+    return true;
+  });
+  return {.detail = ui::format_size(total)};
+}
+
+CheckResult check_symlinks(CheckContext& context) {
+  const repo::Repo& repo = context.repo();
+  if (!fs::exists(repo.root)) {
+    return {};
+  }
+  const auto& files = context.effective_files();
+  if (!files) {
+    return found(1, files.error().message());
+  }
+  std::size_t broken = 0;
+  std::size_t missing = 0;
+  for (const repo::ManagedFile& file : *files) {
+    switch (link::link_state(repo.home, file.rel, file.source)) {
+      case link::LinkState::broken_symlink:
+        ++broken;
+        break;
+      case link::LinkState::missing_link:
+        ++missing;
+        break;
+      case link::LinkState::linked:
+      case link::LinkState::not_a_symlink:
+        break;
+    }
+  }
+  // The labels stay singular whatever the count.
+  std::vector<std::string> findings;
+  if (broken > 0) {
+    findings.push_back(std::to_string(broken) + " Broken symlink");
+  }
+  if (missing > 0) {
+    findings.push_back(std::to_string(missing) + " Missing link");
+  }
+  return found(broken + missing, joined(findings));
+}
+
+constexpr std::array<DoctorCheck, 6> k_checks{{
+    {"Repository", check_repository},
+    {"Config", check_config},
+    {"Git", check_git},
+    {"Permissions", check_permissions},
+    {"Disk", check_disk},
+    {"Symlinks", check_symlinks},
+}};
+
+}  // namespace
+
+const Result<std::vector<repo::ManagedFile>>& CheckContext::effective_files() {
+  if (!effective_files_) {
+    effective_files_.emplace(repo::effective_files(repo_));
+  }
+  return *effective_files_;
+}
+
+std::span<const DoctorCheck> doctor_checks() {
+  return k_checks;
+}
+
+}  // namespace kestl::commands::doctor
