@@ -8,7 +8,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD_PACKAGES := cmake ninja-build g++ git libcli11-dev libtomlplusplus-dev \
                   nlohmann-json3-dev libexpected-dev libgtest-dev libgmock-dev
 TEST_PACKAGES := bash zsh fish elvish tmux less clang-format clang-tidy libglib2.0-bin gvfs dbus \
-                 gnupg
+                 gnupg man-db
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 .PHONY: all deps test-deps build test asan demo install format format-check lint clean
@@ -35,7 +35,7 @@ test-deps: deps
 
 build: deps
 	@cmake -S . -B $(BUILD) -G Ninja >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS) --target kestl
+	@cmake --build $(BUILD) -j $(JOBS) --target kestl kestl_man
 	@ln -sf $(BUILD)/compile_commands.json compile_commands.json
 
 test: test-deps
@@ -63,6 +63,7 @@ install: build
 	$(BUILD)/kestl completions zsh > $(DESTDIR)$(PREFIX)/share/zsh/site-functions/_kestl
 	$(BUILD)/kestl completions fish > $(DESTDIR)$(PREFIX)/share/fish/vendor_completions.d/kestl.fish
 	install -Dm644 LICENSE $(DESTDIR)$(PREFIX)/share/licenses/kestl/LICENSE
+	install -Dm644 $(BUILD)/kestl.1 $(DESTDIR)$(PREFIX)/share/man/man1/kestl.1
 
 SOURCES = $(shell git ls-files '*.cpp' '*.hpp')
 
