@@ -62,6 +62,9 @@ step group create shell --files .bashrc .config/nvim
 step group list
 step list --tree
 step stats
+printf 'set -o vi\n' >"$HOME/.inputrc"
+step suggest
+step info credits
 echo
 echo "A secret: kept out of git, carried in an encrypted bundle (gpg asks for the passphrase;"
 echo "here a throwaway gpg home takes it from a file):"
