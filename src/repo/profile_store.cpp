@@ -66,22 +66,6 @@ std::optional<std::string> optional_text(const json::Value* value) {
   return value->text;
 }
 
-// Kinds were checked while parsing; what is absent or null stays empty.
-Result<Profiles> parse_profiles(std::string_view text) {
-  KESTL_TRY_ASSIGN(const json::Value document,
-                   with_context(json::parse(text, profiles_shape()), k_parse_context));
-  const bool array_form = document.kind == Kind::array;
-  const json::Value* active = array_form ? &document.elements[0] : document.member("active");
-  const json::Value* map = array_form ? &document.elements[1] : document.member("profiles");
-  Profiles profiles{optional_text(active), {}};
-  if (map != nullptr) {
-    for (const auto& [name, def] : map->members) {
-      profiles.profiles.emplace(name, ProfileDef{optional_text(def.member("description"))});
-    }
-  }
-  return profiles;
-}
-
 json::Value text_or_null(const std::optional<std::string>& text) {
   return text ? json::Value::string(*text) : json::Value::null();
 }
@@ -165,6 +149,22 @@ bool git_refuses(std::string_view name) {
 }
 
 }  // namespace
+
+// Kinds were checked while parsing; what is absent or null stays empty.
+Result<Profiles> parse_profiles(std::string_view text) {
+  KESTL_TRY_ASSIGN(const json::Value document,
+                   with_context(json::parse(text, profiles_shape()), k_parse_context));
+  const bool array_form = document.kind == Kind::array;
+  const json::Value* active = array_form ? &document.elements[0] : document.member("active");
+  const json::Value* map = array_form ? &document.elements[1] : document.member("profiles");
+  Profiles profiles{optional_text(active), {}};
+  if (map != nullptr) {
+    for (const auto& [name, def] : map->members) {
+      profiles.profiles.emplace(name, ProfileDef{optional_text(def.member("description"))});
+    }
+  }
+  return profiles;
+}
 
 Result<Profiles> load_profiles(const stdfs::path& root) {
   const stdfs::path file = profiles_file(root);
