@@ -135,10 +135,10 @@ std::string snapshot_dest_line(const stdfs::path& root, const stdfs::path& home)
 }
 
 SharableUrl without_password(std::string_view url) {
-  const SharableUrl unchanged{std::string(url)};
+  const auto unchanged = [url] { return SharableUrl{std::string(url)}; };
   const std::size_t scheme_end = url.find("://");
   if (scheme_end == std::string_view::npos || !is_scheme(url.substr(0, scheme_end))) {
-    return unchanged;
+    return unchanged();
   }
   const std::size_t authority_start = scheme_end + 3;
   const std::size_t authority_end = std::min(url.find_first_of("/?#", authority_start), url.size());
@@ -146,12 +146,12 @@ SharableUrl without_password(std::string_view url) {
   // The last "@" ends the user part, so that one left unencoded in a password goes with it.
   const std::size_t at = authority.rfind('@');
   if (at == std::string_view::npos) {
-    return unchanged;
+    return unchanged();
   }
   const std::string_view user_info = authority.substr(0, at);
   const std::size_t colon = user_info.find(':');
   if (colon == std::string_view::npos || colon + 1 == user_info.size()) {
-    return unchanged;
+    return unchanged();
   }
   const std::string_view user = user_info.substr(0, colon);
   std::string kept(url.substr(0, authority_start));
