@@ -58,8 +58,7 @@ std::optional<std::string> sharable_origin(const repo::Repo& repo) {
   }
   SharableUrl sharable = without_password(*url);
   if (sharable.password_dropped) {
-    ui::write_err(ui::paint(ui::current_symbols().warn, ui::k_yellow) +
-                  "Left the password out of the remote URL in the script\n");
+    ui::print_warning_to_stderr("Left the password out of the remote URL in the script");
   }
   return std::move(sharable.url);
 }
@@ -67,7 +66,9 @@ std::optional<std::string> sharable_origin(const repo::Repo& repo) {
 }  // namespace
 
 Result<void> run_snapshot(const repo::Repo& repo, const SnapshotCommand& command) {
-  const bool bundle_present = fs::exists(crypto::bundle_path(repo.root));
+  // Looking for the bundle creates the control directory; a snapshot taken where there is no
+  // repository must not create one, which would stand in the way of a later import.
+  const bool bundle_present = fs::exists(repo.root) && fs::exists(crypto::bundle_path(repo.root));
   const std::string script = build_snapshot_script(SnapshotFacts{
       .date = local_date(),
       .root = text::display_path(repo.root),

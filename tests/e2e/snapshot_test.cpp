@@ -71,6 +71,15 @@ TEST(SnapshotCommand, WritesTheScriptAloneToStandardOutput) {
   EXPECT_TRUE(r.out.ends_with("info \"Run 'kestl doctor' to check for any issues.\"\n")) << r.out;
 }
 
+TEST(SnapshotCommand, WithoutARepositoryCreatesNothing) {
+  Sandbox home;
+  const RunResult r = home.kestl({"snapshot"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.out.starts_with(k_first_lines)) << r.out;
+  // Nothing that would stop a later `kestl import` into the default place.
+  EXPECT_FALSE(home.exists(".dotfiles"));
+}
+
 TEST(SnapshotCommand, ChoosesItsBlocksFromTheConfigurationTheRemoteAndTheBundle) {
   struct Case {
     std::string name;
