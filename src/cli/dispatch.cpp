@@ -136,7 +136,7 @@ Result<void> dispatch(const commands::Command& command) {
           [](const ImportCommand& c) { return run_handler(run_import, c); },
           [](const MvCommand& c) { return run_handler(run_mv, c); },
           [](const ExcludeCommand& c) { return run_handler(run_exclude, c); },
-          [](const OpenCommand& c) { return run_handler(Pending{}, c); },
+          [](const OpenCommand& c) { return run_handler(run_open, c); },
           [](const StatsCommand& c) { return run_handler(run_stats, c); },
           [](const BackupCommand& c) { return run_handler(Pending{}, c); },
           [](const SuggestCommand& c) { return run_handler(Pending{}, c); },

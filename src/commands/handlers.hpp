@@ -22,6 +22,7 @@ Result<void> run_edit(const repo::Repo& repo, const EditCommand& command);
 Result<void> run_del(const repo::Repo& repo, const DelCommand& command);
 Result<void> run_mv(const repo::Repo& repo, const MvCommand& command);
 Result<void> run_exclude(const repo::Repo& repo, const ExcludeCommand& command);
+Result<void> run_open(const repo::Repo& repo, const OpenCommand& command);
 Result<void> run_stats(const repo::Repo& repo, const StatsCommand& command);
 Result<void> run_source_path(const repo::Repo& repo, const SourcePathCommand& command);
 Result<void> run_group(const repo::Repo& repo, const GroupCommand& command);
