@@ -138,7 +138,7 @@ Result<void> dispatch(const commands::Command& command) {
           [](const ExcludeCommand& c) { return run_handler(run_exclude, c); },
           [](const OpenCommand& c) { return run_handler(run_open, c); },
           [](const StatsCommand& c) { return run_handler(run_stats, c); },
-          [](const BackupCommand& c) { return run_handler(Pending{}, c); },
+          [](const BackupCommand& c) { return run_handler(run_backup, c); },
           [](const SuggestCommand& c) { return run_handler(Pending{}, c); },
           [](const SnapshotCommand& c) { return run_handler(Pending{}, c); },
           [](const SourcePathCommand& c) { return run_handler(run_source_path, c); },
