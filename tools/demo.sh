@@ -62,6 +62,9 @@ step group create shell --files .bashrc .config/nvim
 step group list
 step list --tree
 step stats
+step cat .bashrc
+step backup --output "$demo_root/backups/dotfiles.tar.gz"
+echo "$(tar -tzf "$demo_root/backups/dotfiles.tar.gz" | wc -l) entries, mode $(stat -c %a "$demo_root/backups/dotfiles.tar.gz")"
 echo
 echo "A secret: kept out of git, carried in an encrypted bundle (gpg asks for the passphrase;"
 echo "here a throwaway gpg home takes it from a file):"
