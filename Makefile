@@ -3,15 +3,18 @@ PREFIX ?= /usr/local
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 LINT_BUILD ?= build-lint
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 BUILD_PACKAGES := cmake ninja-build g++ git libcli11-dev libtomlplusplus-dev \
                   nlohmann-json3-dev libexpected-dev libgtest-dev libgmock-dev
 TEST_PACKAGES := bash zsh fish elvish tmux less clang-format clang-tidy libglib2.0-bin gvfs dbus \
-                 gnupg
+                 gnupg man-db
+FUZZ_PACKAGES := clang libclang-rt-dev
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps test-deps build test asan demo install format format-check lint clean
+.PHONY: all deps test-deps build test asan fuzz demo install format format-check lint clean
 
 all: build
 
@@ -35,7 +38,7 @@ test-deps: deps
 
 build: deps
 	@cmake -S . -B $(BUILD) -G Ninja >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS) --target kestl
+	@cmake --build $(BUILD) -j $(JOBS) --target kestl kestl_man
 	@ln -sf $(BUILD)/compile_commands.json compile_commands.json
 
 test: test-deps
@@ -51,6 +54,15 @@ asan: test-deps
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:exitcode=86 \
 	  UBSAN_OPTIONS=print_stacktrace=1:exitcode=86 ctest --output-on-failure -j $(JOBS)
 
+# Each harness in fuzz/ runs FUZZ_SECONDS seconds under libFuzzer, built by clang with the
+# address and undefined-behaviour sanitizers in a build directory of its own.
+fuzz: deps
+	$(call install_missing,$(FUZZ_PACKAGES))
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DKESTL_FUZZ=ON -DKESTL_TESTS=OFF \
+	  -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target kestl_fuzzers
+	@tools/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
 demo: build
 	@bash tools/demo.sh "$(CURDIR)/$(BUILD)/kestl"
 
@@ -63,6 +75,7 @@ install: build
 	$(BUILD)/kestl completions zsh > $(DESTDIR)$(PREFIX)/share/zsh/site-functions/_kestl
 	$(BUILD)/kestl completions fish > $(DESTDIR)$(PREFIX)/share/fish/vendor_completions.d/kestl.fish
 	install -Dm644 LICENSE $(DESTDIR)$(PREFIX)/share/licenses/kestl/LICENSE
+	install -Dm644 $(BUILD)/kestl.1 $(DESTDIR)$(PREFIX)/share/man/man1/kestl.1
 
 SOURCES = $(shell git ls-files '*.cpp' '*.hpp')
 
@@ -80,4 +93,4 @@ lint: format-check
 	@tools/check_layers.sh
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(LINT_BUILD) compile_commands.json
+	rm -rf $(BUILD) $(ASAN_BUILD) $(LINT_BUILD) $(FUZZ_BUILD) compile_commands.json

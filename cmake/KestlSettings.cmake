@@ -12,3 +12,11 @@ if(KESTL_SANITIZE)
   target_compile_definitions(kestl_settings INTERFACE _GLIBCXX_ASSERTIONS)
   target_link_options(kestl_settings INTERFACE -fsanitize=address,undefined)
 endif()
+
+# The fuzz build instruments every kestl target for libFuzzer's coverage feedback and checks
+# it with the sanitizers; only the harnesses in fuzz/ link libFuzzer's driver.
+if(KESTL_FUZZ)
+  target_compile_options(kestl_settings INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_link_options(kestl_settings INTERFACE -fsanitize=address,undefined)
+endif()

@@ -62,6 +62,9 @@ step group create shell --files .bashrc .config/nvim
 step group list
 step list --tree
 step stats
+printf 'set -o vi\n' >"$HOME/.inputrc"
+step suggest
+step info credits
 step cat .bashrc
 step backup --output "$demo_root/backups/dotfiles.tar.gz"
 echo "$(tar -tzf "$demo_root/backups/dotfiles.tar.gz" | wc -l) entries, mode $(stat -c %a "$demo_root/backups/dotfiles.tar.gz")"

@@ -7,7 +7,6 @@
 #include "util/text.hpp"
 
 namespace kestl::cli {
-namespace {
 
 std::string positional_label(const ArgSpec& arg) {
   if (arg.required) {
@@ -24,6 +23,8 @@ std::string option_label(const ArgSpec& arg) {
   }
   return label;
 }
+
+namespace {
 
 // Two columns: labels padded to the widest one, then the help text.
 std::string render_section(const std::string& title,

@@ -10,6 +10,11 @@ namespace kestl::cli {
 inline constexpr const char* k_help_command_about =
     "Print this message or the help of the given subcommand(s)";
 
+// How help shows an argument: "<NAME>", "[NAME]..." for positionals; "-p, --profile <PROFILE>"
+// or "    --all" for options and flags.
+std::string positional_label(const ArgSpec& arg);
+std::string option_label(const ArgSpec& arg);
+
 // The usage line of `node`, e.g. "Usage: kestl profile add [OPTIONS] --to <TO> <FROM>".
 // `command_path` is the full command as typed ("kestl profile add").
 std::string render_usage(const CommandSpec& node, const std::string& command_path);

@@ -31,6 +31,8 @@ Result<void> run_secret(const repo::Repo& repo, const SecretCommand& command);
 Result<void> run_sync(const repo::Repo& repo, const SyncCommand& command);
 Result<void> run_git(const repo::Repo& repo, const GitCommand& command);
 Result<void> run_import(const ImportCommand& command);
+Result<void> run_info(const repo::Repo& repo, const InfoCommand& command);
+Result<void> run_suggest(const repo::Repo& repo, const SuggestCommand& command);
 Result<void> run_profile(const repo::Repo& repo, const ProfileCommand& command);
 
 }  // namespace kestl::commands

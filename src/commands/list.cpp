@@ -12,6 +12,7 @@
 
 #include "commands/handlers.hpp"
 #include "link/primitives.hpp"
+#include "repo/export_file.hpp"
 #include "repo/json_document.hpp"
 #include "repo/paths.hpp"
 #include "repo/profile_store.hpp"
@@ -260,29 +261,6 @@ Result<void> export_files(const Files& files, const std::string& target) {
   return {};
 }
 
-// What an import file holds.
-struct ExportFile {
-  json::Value version;
-  std::vector<std::string> files;
-};
-
-Result<ExportFile> parse_export(const std::string& text) {
-  KESTL_TRY_ASSIGN(json::Value document, json::parse(text));
-  if (document.kind != json::Kind::object) {
-    return Error("invalid type: expected an object with \"version\" and \"files\"");
-  }
-  for (const char* key : {"version", "files"}) {
-    if (document.member(key) == nullptr) {
-      return Error(std::string("missing field `") + key + "`");
-    }
-  }
-  if (document.member("version")->kind != json::Kind::number) {
-    return Error("invalid type: `version` must be a number");
-  }
-  KESTL_TRY_ASSIGN(std::vector<std::string> files, json::strings_of(*document.member("files")));
-  return ExportFile{*document.member("version"), std::move(files)};
-}
-
 // The entry as a path under HOME, or nothing when it is absolute, leaves HOME through "..",
 // names HOME itself or holds a NUL byte (which the system would cut the path at).
 std::optional<stdfs::path> home_rel_of(const std::string& entry) {
@@ -350,8 +328,9 @@ Result<void> import_entry(const repo::Repo& repo, const SourceMap& sources,
 Result<void> import_files(const repo::Repo& repo, const std::string& file) {
   KESTL_TRY_ASSIGN(const std::string text, with_context(fs::read_file(repo::expand_path(file)),
                                                         "Failed to read import file"));
-  KESTL_TRY_ASSIGN(const ExportFile document,
-                   with_context(parse_export(text), "Failed to parse import file (invalid JSON)"));
+  KESTL_TRY_ASSIGN(
+      const repo::ExportFile document,
+      with_context(repo::parse_export(text), "Failed to parse import file (invalid JSON)"));
   if (document.version.as_number() != k_export_version) {
     return Error("Unsupported export version: " + document.version.text);
   }

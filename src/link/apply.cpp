@@ -53,6 +53,7 @@ class Applier {
     if (state == LinkState::not_a_symlink &&
         (!options_.force || overlaps_repository(target, rel))) {
       ++unchanged_;
+      passed_over_ += options_.force ? 0 : 1;
       add_verbose_row("Skipped", rel);
       return {};
     }
@@ -101,11 +102,23 @@ class Applier {
     return {};
   }
 
+  // Files left unlinked because something of the user's own is at their HOME path; without this
+  // line a first apply on a new machine would look complete.
+  void warn_about_passed_over() const {
+    if (passed_over_ > 0 && !options_.quiet) {
+      ui::print_warning_to_stderr(
+          std::to_string(passed_over_) +
+          " file(s) not linked: something else is at the HOME path (see `kestl status`; `kestl "
+          "apply --force` replaces it, keeping the old file in the trash)");
+    }
+  }
+
   Result<void> report() const {
     ui::print_action_table(rows_, options_.quiet);
     if (!options_.check) {
       ui::print_summary(ui::Links{created_, updated_, removed_, unchanged_}, options_.dry_run,
                         options_.quiet);
+      warn_about_passed_over();
       return {};
     }
     ui::print_summary(ui::Check{unchanged_ + issues_, issues_}, options_.dry_run, options_.quiet);
@@ -177,6 +190,7 @@ class Applier {
   std::size_t updated_ = 0;
   std::size_t removed_ = 0;
   std::size_t unchanged_ = 0;
+  std::size_t passed_over_ = 0;  // not linked: something of the user's is at the HOME path
   std::size_t issues_ = 0;
   std::vector<ui::ActionRow> rows_;
   stdfs::path last_parent_;

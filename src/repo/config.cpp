@@ -1,11 +1,14 @@
 #include "repo/config.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <toml++/toml.h>
 
@@ -206,6 +209,221 @@ Result<const toml::table*> section_table(const toml::table& root, std::string_vi
                std::string(name) + "`" + position(node->source()));
 }
 
+// toml++ 3.3 asks of each character where whitespace may stand whether it is whitespace, and its
+// table has no answer for U+00A1-U+0499, U+2C5E-U+3057 (but U+3000) and U+FB26-U+FEFE: it reaches
+// __builtin_unreachable, which is undefined behaviour. Valid TOML holds such characters only in
+// strings and comments, where toml++ asks only about the first character after a line-ending
+// backslash.
+bool is_unanswered(char32_t c) {
+  return (c >= 0xA1 && c <= 0x499) || (c >= 0x2C5E && c <= 0x3057 && c != 0x3000) ||
+         (c >= 0xFB26 && c <= 0xFEFE);
+}
+
+// What toml++ passes over after a line-ending backslash: line breaks and its horizontal
+// whitespace.
+bool is_skipped_blank(char32_t c) {
+  return c == ' ' || (c >= '\t' && c <= '\r') || c == 0xA0 || c == 0x1680 || c == 0x180E ||
+         (c >= 0x2000 && c <= 0x200B) || c == 0x202F || c == 0x205F || c == 0x2060 || c == 0x3000 ||
+         c == 0xFEFF;
+}
+
+// Stands in for a character toml++ cannot classify where that character is a syntax error.
+constexpr std::string_view k_stand_in = "\xEF\xBF\xBD";  // U+FFFD
+
+// A document as toml++ is given it, so that it never asks about a character it cannot answer
+// for. Where such a character is a syntax error (outside strings and comments, or escaped),
+// k_stand_in replaces it and toml++ stops there as it would have; after a line-ending backslash,
+// where it is text, its \U escape does (so columns later on that line count the escape).
+struct GuardedText {
+  std::string text;
+  std::optional<toml::source_position> stand_in_at;  // of the first stand-in
+  std::string replaced;                              // the character it stands for
+};
+
+// Tells strings, comments and bare tokens apart as toml++ does, and writes the GuardedText.
+class Guard {
+ public:
+  static GuardedText apply(std::string_view document) {
+    Guard guard(document);
+    guard.run();
+    return std::move(guard.out_);
+  }
+
+ private:
+  enum class In { code, comment, basic, multi_line_basic, literal, multi_line_literal };
+  enum class Write { as_is, stand_in, escape };
+
+  explicit Guard(std::string_view document) : document_(document) {}
+
+  void run() {
+    for (std::size_t pos = 0; pos < document_.size();) {
+      const std::optional<text::CodePoint> decoded = text::decode_utf8(document_, pos);
+      if (!decoded) {
+        write(document_.substr(pos));  // toml++ stops at ill-formed UTF-8
+        return;
+      }
+      const char32_t c = decoded->value;
+      std::size_t size = decoded->size;
+      Write how = Write::as_is;
+      switch (in_) {
+        case In::code:
+          how = code(c, pos, size);
+          break;
+        case In::comment:
+          if (c == '\n') {
+            in_ = In::code;
+            line_ended();
+          }
+          break;
+        case In::basic:
+        case In::multi_line_basic:
+          how = basic(c, pos, size);
+          break;
+        case In::literal:
+        case In::multi_line_literal:
+          if (c == '\'') {
+            size = quotes(pos, in_ == In::multi_line_literal);
+          }
+          break;
+      }
+      const std::string_view original = document_.substr(pos, size);
+      if (how == Write::stand_in) {
+        if (!out_.stand_in_at) {
+          out_.stand_in_at = at_;
+          out_.replaced = original;
+        }
+        write(k_stand_in);
+      } else if (how == Write::escape) {
+        char escape[11];
+        std::snprintf(escape, sizeof escape, "\\U%08X", static_cast<unsigned>(c));
+        write(escape);
+      } else {
+        write(original);
+      }
+      pos += size;
+    }
+  }
+
+  // Outside strings and comments. A value that does not start with a quote or bracket is a bare
+  // token, and toml++ may read on through quotes and brackets up to a value terminator.
+  Write code(char32_t c, std::size_t pos, std::size_t& size) {
+    const bool terminator = is_skipped_blank(c) || c == 0x85 || c == 0x2028 || c == 0x2029 ||
+                            c == ']' || c == '}' || c == ',' || c == '#';
+    if (in_token_ && !terminator) {
+      return is_unanswered(c) ? Write::stand_in : Write::as_is;
+    }
+    in_token_ = false;
+    switch (c) {
+      case '"':
+      case '\'': {
+        const bool multi_line = document_.substr(pos, 3) == std::string(3, document_[pos]);
+        in_ = c == '"' ? (multi_line ? In::multi_line_basic : In::basic)
+                       : (multi_line ? In::multi_line_literal : In::literal);
+        size = multi_line ? 3 : 1;
+        break;
+      }
+      case '#':
+        in_ = In::comment;
+        break;
+      case '=':
+        in_value_ = true;
+        break;
+      case '[':
+      case '{':
+        // A table header's brackets hold keys; those of a value open an array or inline table.
+        if (in_value_) {
+          open_.push_back(static_cast<char>(c));
+          in_value_ = c == '[';
+        }
+        break;
+      case ']':
+      case '}':
+        if (!open_.empty() && open_.back() == (c == ']' ? '[' : '{')) {
+          open_.pop_back();
+          in_value_ = true;
+        }
+        break;
+      case ',':
+        if (!open_.empty()) {
+          in_value_ = open_.back() == '[';
+        }
+        break;
+      case '\n':
+        line_ended();
+        break;
+      default:
+        in_token_ = in_value_ && !terminator;
+        break;
+    }
+    return is_unanswered(c) ? Write::stand_in : Write::as_is;
+  }
+
+  Write basic(char32_t c, std::size_t pos, std::size_t& size) {
+    const bool multi_line = in_ == In::multi_line_basic;
+    if (escaped_) {
+      escaped_ = false;
+      // toml++ asks first whether this backslash ends the line.
+      skipping_ = multi_line && (is_skipped_blank(c) || c == 0x85 || c == 0x2028 || c == 0x2029);
+      return is_unanswered(c) ? Write::stand_in : Write::as_is;
+    }
+    if (c == '\\') {
+      escaped_ = true;
+    } else if (c == '"') {
+      size = quotes(pos, multi_line);
+    } else if (!skipping_ || is_skipped_blank(c)) {
+      return Write::as_is;
+    } else if (is_unanswered(c)) {
+      skipping_ = false;
+      return Write::escape;
+    }
+    skipping_ = false;
+    return Write::as_is;
+  }
+
+  // The bytes a quote at `pos` takes in a string: its closing delimiter, or one or two quotes of
+  // text in a multi-line string, which may also end with up to two quotes of text.
+  std::size_t quotes(std::size_t pos, bool multi_line) {
+    std::size_t run = 1;
+    while (pos + run < document_.size() && document_[pos + run] == document_[pos]) {
+      ++run;
+    }
+    if (multi_line && run < 3) {
+      return run;
+    }
+    in_ = In::code;
+    return multi_line ? std::min<std::size_t>(run, 5) : 1;
+  }
+
+  // Past a line break outside strings, a key starts unless an array goes on.
+  void line_ended() {
+    if (open_.empty()) {
+      in_value_ = false;
+    }
+  }
+
+  void write(std::string_view text) {
+    out_.text.append(text);
+    for (const char byte : text) {
+      if (byte == '\n') {
+        ++at_.line;
+        at_.column = 1;
+      } else if ((static_cast<unsigned char>(byte) & 0xC0) != 0x80) {
+        ++at_.column;
+      }
+    }
+  }
+
+  std::string_view document_;
+  GuardedText out_;
+  toml::source_position at_{1, 1};  // where the next character written lands, as toml++ counts
+  In in_ = In::code;
+  bool in_value_ = false;   // outside strings, a value rather than a key comes or goes on
+  bool in_token_ = false;   // in a value's bare token
+  std::vector<char> open_;  // the arrays and inline tables the values open, innermost last
+  bool escaped_ = false;    // in a basic string, the character after a backslash comes next
+  bool skipping_ = false;   // in a multi-line basic string, after a line-ending backslash
+};
+
 Result<void> read_document(const toml::table& root, Config& config) {
   KESTL_TRY_ASSIGN(const toml::table* core, section_table(root, "core"));
   if (core != nullptr) {
@@ -269,11 +487,18 @@ Result<void> save_config(const Config& config) {
 }
 
 Result<Config> parse_config(std::string_view text) {
+  const GuardedText guarded = Guard::apply(text);
   toml::table root;
   try {
-    root = toml::parse(text);
+    root = toml::parse(guarded.text);
   } catch (const toml::parse_error& e) {
-    return Error(std::string(e.description()) + position(e.source())).wrap(k_parse_context);
+    std::string description(e.description());
+    // toml++ names the character it stopped at.
+    if (const std::size_t found = description.find(k_stand_in);
+        e.source().begin == guarded.stand_in_at && found != std::string::npos) {
+      description.replace(found, k_stand_in.size(), guarded.replaced);
+    }
+    return Error(description + position(e.source())).wrap(k_parse_context);
   }
   Config config;
   if (auto read = read_document(root, config); !read) {

@@ -32,6 +32,10 @@ TEST(ParseConfig, AcceptedDocuments) {
   everything.crypto = {CryptoMode::asymmetric, "ABCD1234"};
   Config no_color;
   no_color.core.color = false;
+  Config non_ascii;
+  non_ascii.core.repo = "\xC3\xA7\xC3\xA0";                  // çà
+  non_ascii.core.file_manager = "\xC3\xBC\xEF\xBB\xB7";      // üﻷ
+  non_ascii.git.sync_remote = "\xC3\xA9t\xC3\xA9 \xD0\x96";  // été Ж
 
   struct Case {
     std::string text;
@@ -51,6 +55,15 @@ TEST(ParseConfig, AcceptedDocuments) {
       {"\xEF\xBB\xBF[core]\r\ncolor = false\r\n", no_color},  // BOM and CRLF
       {"core.color = false\n", no_color},
       {"core = { color = false }\n", no_color},
+      // Text the parser's whitespace table has no entry for, in comments and strings, and first
+      // after a line-ending backslash.
+      {"# caf\xC3\xA9\n[core]\nrepo = '\xC3\xA7\xC3\xA0'\nfile_manager = \"\xC3\xBC\xEF\xBB\xB7\"\n"
+       "[git]\nsync_remote = \"\"\"\\\n   \xC3\xA9t\xC3\xA9 \\\n\xD0\x96\"\"\"\n",
+       non_ascii},
+      // Quoted keys keep such text, so that these keys stay apart.
+      {"x = [1, 'a\xC3\xA9', {k.'\xC3\xA9' = 1, k.'\xC3\xBC' = 2}]\n[core.'\xC8\xBD']\n"
+       "x.'\xC3\xA9' = 1\nx.'\xC3\xBC' = 2\n",
+       Config{}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -107,6 +120,22 @@ TEST(ParseConfig, RejectedDocumentsGiveOneCauseWithThePosition) {
        "column 1"},
       {"[core]\nrepo = ~/.dotfiles\n",
        "Error while parsing value: could not determine value type at line 2, column 8"},
+      // Characters outside strings, or escaped, that the parser's whitespace table has no entry
+      // for are named as they are.
+      {"[core]\n\xC3\xA9 = 1\n",
+       "Error while parsing root table: expected keys, tables, whitespace or comments, saw "
+       "'\xC3\xA9' at line 2, column 1"},
+      {"[core]\ncolor = true\xEF\xBB\xB7\n",
+       "Error while parsing boolean: expected value-terminator, saw '\xEF\xBB\xB7' at line 2, "
+       "column 13"},
+      {"[core]\nrepo = \"\"\"\\\xC3\xA9\"\"\"\n",
+       "Error while parsing string: unknown escape sequence '\\\xC3\xA9' at line 2, column 12"},
+      {"[core]\nrepo = \"\"\"x\"\"\"\"\xD0\x96\n",
+       "Error while parsing key-value pair: expected a comment or whitespace, saw '\xD0\x96' at "
+       "line 2, column 16"},
+      // The parser reads a number on to its end before it checks it.
+      {"[core]\nsearch_threshold = 1'\xC8\xBD'\n",
+       "Error while parsing decimal integer: expected digit, saw \''\' at line 2, column 21"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

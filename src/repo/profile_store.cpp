@@ -66,22 +66,6 @@ std::optional<std::string> optional_text(const json::Value* value) {
   return value->text;
 }
 
-// Kinds were checked while parsing; what is absent or null stays empty.
-Result<Profiles> parse_profiles(std::string_view text) {
-  KESTL_TRY_ASSIGN(const json::Value document,
-                   with_context(json::parse(text, profiles_shape()), k_parse_context));
-  const bool array_form = document.kind == Kind::array;
-  const json::Value* active = array_form ? &document.elements[0] : document.member("active");
-  const json::Value* map = array_form ? &document.elements[1] : document.member("profiles");
-  Profiles profiles{optional_text(active), {}};
-  if (map != nullptr) {
-    for (const auto& [name, def] : map->members) {
-      profiles.profiles.emplace(name, ProfileDef{optional_text(def.member("description"))});
-    }
-  }
-  return profiles;
-}
-
 json::Value text_or_null(const std::optional<std::string>& text) {
   return text ? json::Value::string(*text) : json::Value::null();
 }
@@ -109,29 +93,14 @@ bool is_unicode_space(char32_t c) {
          c == 0x3000;
 }
 
-// The code point of one well-formed UTF-8 sequence.
-char32_t decode(std::string_view sequence) {
-  const auto lead = static_cast<unsigned char>(sequence.front());
-  if (sequence.size() == 1) {
-    return lead;
-  }
-  char32_t code = lead & (0xFFu >> (sequence.size() + 1));
-  for (const char byte : sequence.substr(1)) {
-    code = (code << 6) | (static_cast<unsigned char>(byte) & 0x3Fu);
-  }
-  return code;
-}
-
 // Whether non-empty, well-formed UTF-8 starts or ends with Unicode whitespace.
 bool has_surrounding_space(std::string_view text) {
-  const auto lead = static_cast<unsigned char>(text.front());
-  const std::size_t first_size = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
   std::size_t last_start = text.size() - 1;
   while (last_start > 0 && (static_cast<unsigned char>(text[last_start]) & 0xC0) == 0x80) {
     --last_start;
   }
-  return is_unicode_space(decode(text.substr(0, first_size))) ||
-         is_unicode_space(decode(text.substr(last_start)));
+  return is_unicode_space(text::decode_utf8(text, 0)->value) ||
+         is_unicode_space(text::decode_utf8(text, last_start)->value);
 }
 
 // Each name chooses a directory that commands walk and change, so it must be a profile name, one
@@ -165,6 +134,22 @@ bool git_refuses(std::string_view name) {
 }
 
 }  // namespace
+
+// Kinds were checked while parsing; what is absent or null stays empty.
+Result<Profiles> parse_profiles(std::string_view text) {
+  KESTL_TRY_ASSIGN(const json::Value document,
+                   with_context(json::parse(text, profiles_shape()), k_parse_context));
+  const bool array_form = document.kind == Kind::array;
+  const json::Value* active = array_form ? &document.elements[0] : document.member("active");
+  const json::Value* map = array_form ? &document.elements[1] : document.member("profiles");
+  Profiles profiles{optional_text(active), {}};
+  if (map != nullptr) {
+    for (const auto& [name, def] : map->members) {
+      profiles.profiles.emplace(name, ProfileDef{optional_text(def.member("description"))});
+    }
+  }
+  return profiles;
+}
 
 Result<Profiles> load_profiles(const stdfs::path& root) {
   const stdfs::path file = profiles_file(root);

@@ -33,6 +33,12 @@ struct Profiles {
 // fails it). Creates <root>/.kestl on the way.
 Result<Profiles> load_profiles(const std::filesystem::path& root);
 
+// The document in the text of a profiles.json, in its current form or the older array form
+// [active, profiles]. Members nobody knows are ignored, and null reads as absent. Fails with
+// "Failed to parse profiles file" over json::parse's error for the store's shape. The names are
+// not checked here: load_profiles does that.
+Result<Profiles> parse_profiles(std::string_view text);
+
 // Replaces the store with `profiles`, atomically: two-space indentation, "active" then
 // "profiles", "description": null when absent, no final newline. Fails with the plain error when
 // .kestl cannot be created, "Failed to serialize profiles" when a text is not UTF-8, and "Failed

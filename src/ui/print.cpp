@@ -36,6 +36,10 @@ void print_warning(std::string_view message) {
   write_out(line(&SymbolSet::warn, k_yellow, message));
 }
 
+void print_warning_to_stderr(std::string_view message) {
+  write_err(line(&SymbolSet::warn, k_yellow, message));
+}
+
 void print_info(std::string_view message) {
   write_out(line(&SymbolSet::info, k_cyan, message));
 }

@@ -13,6 +13,9 @@ void print_success(std::string_view message);
 void print_warning(std::string_view message);
 // One line on standard output: the info symbol in cyan, then the message.
 void print_info(std::string_view message);
+// print_warning's line on standard error, for warnings that must not mix with a command's
+// output (which scripts may read).
+void print_warning_to_stderr(std::string_view message);
 // One line on standard error: the error symbol in red, then the message. The colour
 // decision still follows standard output.
 void print_error(std::string_view message);

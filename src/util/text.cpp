@@ -94,6 +94,20 @@ std::size_t code_points(std::string_view text) {
   return count;
 }
 
+std::optional<CodePoint> decode_utf8(std::string_view text, std::size_t pos) {
+  std::size_t subpart = 0;
+  const std::size_t size = sequence_length(text, pos, &subpart);
+  if (size == 0) {
+    return std::nullopt;
+  }
+  const auto lead = static_cast<std::uint8_t>(text[pos]);
+  char32_t value = size == 1 ? lead : lead & (0xFFu >> (size + 1));
+  for (std::size_t i = 1; i < size; ++i) {
+    value = (value << 6) | (static_cast<std::uint8_t>(text[pos + i]) & 0x3Fu);
+  }
+  return CodePoint{value, size};
+}
+
 std::string to_upper_ascii(std::string_view text) {
   std::string out(text);
   for (char& c : out) {

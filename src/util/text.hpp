@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,16 @@ bool is_valid_utf8(std::string_view bytes);
 std::string to_utf8_lossy(std::string_view bytes);
 // Number of code points in valid UTF-8; each ill-formed byte counts as one.
 std::size_t code_points(std::string_view text);
+
+// One code point of UTF-8 text and the number of bytes that encode it.
+struct CodePoint {
+  char32_t value = 0;
+  std::size_t size = 0;
+  bool operator==(const CodePoint&) const = default;
+};
+// The code point whose sequence starts at byte `pos` (< text.size()), or nothing when that
+// sequence is ill-formed.
+std::optional<CodePoint> decode_utf8(std::string_view text, std::size_t pos);
 
 // ASCII letters upper-cased; all other bytes unchanged.
 std::string to_upper_ascii(std::string_view text);

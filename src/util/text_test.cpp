@@ -1,34 +1,41 @@
 #include "util/text.hpp"
 
+#include <optional>
+#include <string>
+
 #include <gtest/gtest.h>
 
 namespace kestl::text {
 namespace {
 
-TEST(Utf8, ValidityAndLossyReplacementFollowMaximalSubparts) {
+TEST(Utf8, ValidityDecodingAndLossyReplacementFollowMaximalSubparts) {
   struct Case {
     std::string bytes;
     bool valid;
     std::string lossy;
+    std::optional<CodePoint> first;  // decoded at the start
   };
   const std::string fffd = "\xEF\xBF\xBD";
   const Case cases[] = {
-      {"plain", true, "plain"},
-      {"\xC3\xA9t\xC3\xA9", true, "\xC3\xA9t\xC3\xA9"},
-      {"\xF0\x9F\x98\x80", true, "\xF0\x9F\x98\x80"},
+      {"plain", true, "plain", CodePoint{'p', 1}},
+      {"\xC3\xA9t\xC3\xA9", true, "\xC3\xA9t\xC3\xA9", CodePoint{0xE9, 2}},
+      {"\xEF\xBB\xB7", true, "\xEF\xBB\xB7", CodePoint{0xFEF7, 3}},
+      {"\xF0\x9F\x98\x80", true, "\xF0\x9F\x98\x80", CodePoint{0x1F600, 4}},
       {"a\xFF"
        "b",
-       false, "a" + fffd + "b"},
-      {"\xC0\xAF", false, fffd + fffd},                        // overlong
-      {"\xED\xA0\x80", false, fffd + fffd + fffd},             // surrogate
-      {"\xF0\x9F\x98", false, fffd},                           // truncated at the end
-      {"\xF4\x90\x80\x80", false, fffd + fffd + fffd + fffd},  // past U+10FFFF
+       false, "a" + fffd + "b", CodePoint{'a', 1}},
+      {"\xC0\xAF", false, fffd + fffd, std::nullopt},                        // overlong
+      {"\xED\xA0\x80", false, fffd + fffd + fffd, std::nullopt},             // surrogate
+      {"\xF0\x9F\x98", false, fffd, std::nullopt},                           // truncated at the end
+      {"\xF4\x90\x80\x80", false, fffd + fffd + fffd + fffd, std::nullopt},  // past U+10FFFF
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytes);
     EXPECT_EQ(is_valid_utf8(c.bytes), c.valid);
     EXPECT_EQ(to_utf8_lossy(c.bytes), c.lossy);
+    EXPECT_EQ(decode_utf8(c.bytes, 0), c.first);
   }
+  EXPECT_EQ(decode_utf8("a\xC3\xA9", 1), (CodePoint{0xE9, 2}));
 }
 
 TEST(Text, TrimAndSplit) {

@@ -45,6 +45,12 @@ TEST(Apply, ReplacesWrongLinksAlwaysAndOtherFilesOnlyWithForce) {
     std::string out;
     bool replaced;  // the regular file and the directory
   };
+  // Without --force, standard error says what stayed unlinked, which the table shows only with
+  // --verbose.
+  const std::string passed_over =
+      k_warn +
+      "2 file(s) not linked: something else is at the HOME path (see `kestl status`; `kestl "
+      "apply --force` replaces it, keeping the old file in the trash)\n";
   const Case cases[] = {
       {{"apply"},
        "\nACTION      TARGET      \n" + k_ok + "Updated   .wrong      \n\n" + k_info +
@@ -76,6 +82,7 @@ TEST(Apply, ReplacesWrongLinksAlwaysAndOtherFilesOnlyWithForce) {
     const RunResult r = home.kestl(c.args);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.replaced ? "" : passed_over);
     EXPECT_EQ(home.link_target(".wrong"), home.repo() / "common/.wrong");
     EXPECT_EQ(home.is_symlink(".bashrc"), c.replaced);
     EXPECT_EQ(home.is_symlink(".config/app"), c.replaced);
