@@ -103,6 +103,14 @@ git -C "$HOME/.dotfiles" push -q -u origin main
 printf 'export EDITOR=vim\n' >"$HOME/.profile"
 step add .profile
 step sync
+step snapshot --output "$demo_root/bootstrap.sh"
+( # a fresh machine for the script; HOME is machine A's again after the parenthesis
+  export HOME="$demo_root/fresh"
+  mkdir -p "$HOME"
+  printf '\nThe script run on a fresh machine, HOME=%s:\n' "$HOME"
+  PATH="$(dirname "$kestl"):$PATH" bash "$demo_root/bootstrap.sh" || printf '(exit status %d)\n' "$?"
+  echo "~/.bashrc -> $(readlink "$HOME/.bashrc"); ~/.ssh/demo_token: $(cat "$HOME/.ssh/demo_token")"
+)
 machine_a=$HOME
 export HOME="$demo_root/machine-b"
 mkdir -p "$HOME"

@@ -140,7 +140,7 @@ Result<void> dispatch(const commands::Command& command) {
           [](const StatsCommand& c) { return run_handler(run_stats, c); },
           [](const BackupCommand& c) { return run_handler(run_backup, c); },
           [](const SuggestCommand& c) { return run_handler(run_suggest, c); },
-          [](const SnapshotCommand& c) { return run_handler(Pending{}, c); },
+          [](const SnapshotCommand& c) { return run_handler(run_snapshot, c); },
           [](const SourcePathCommand& c) { return run_handler(run_source_path, c); },
           [](const GroupCommand& c) { return run_handler(run_group, c); },
           [](const ProfileCommand& c) { return run_handler(run_profile, c); },

@@ -5,12 +5,15 @@
 #include <deque>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
 #include "cli/help.hpp"
+#include "util/text.hpp"
 
 namespace kestl::cli {
 
@@ -96,7 +99,7 @@ class Parser {
                                     node_of(node).node_spec->has_help_subcommand() &&
                                     node->get_subcommands().empty();
       if (needs_subcommand && !node->remaining().empty()) {
-        return usage_error(node, "unrecognized subcommand '" + node->remaining().front() + "'");
+        return unknown_subcommand(node, node->remaining().front());
       }
       if (needs_subcommand) {
         std::cerr << help_of(node);
@@ -104,7 +107,8 @@ class Parser {
       }
       return usage_error(node, e.what());
     } catch (const CLI::ParseError& e) {
-      return usage_error(deepest(), e.what());
+      const CLI::App* node = deepest();
+      return usage_error(node, e.what(), similar_word(node, first_extra(e)));
     }
     const CLI::App* node = deepest();
     const Node& info = node_of(node);
@@ -211,9 +215,62 @@ class Parser {
     return render_help(*node.node_spec, node.path, app == &app_);
   }
 
-  int usage_error(const CLI::App* app, const std::string& message) const {
+  int unknown_subcommand(const CLI::App* app, const std::string& word) const {
+    return usage_error(app, "unrecognized subcommand '" + word + "'", similar_word(app, word));
+  }
+
+  // The first word an "argument(s) not expected" error names ("The following argument was not
+  // expected: --dryrun"); empty for other errors.
+  static std::string first_extra(const CLI::ParseError& error) {
+    if (dynamic_cast<const CLI::ExtrasError*>(&error) == nullptr) {
+      return {};
+    }
+    const std::string message = error.what();
+    const std::size_t colon = message.find(": ");
+    if (colon == std::string::npos) {
+      return {};
+    }
+    const std::vector<std::string> words = text::split_whitespace(message.substr(colon + 2));
+    return words.empty() ? std::string() : words.front();
+  }
+
+  // The tip line for a word `app` does not know, when a sub-command or option of it is close.
+  std::optional<std::string> similar_word(const CLI::App* app, const std::string& word) const {
+    const Node& node = node_of(app);
+    if (node.node_spec == nullptr || word.empty()) {
+      return std::nullopt;
+    }
+    std::vector<std::string> names;
+    const bool option = word.starts_with("-");
+    if (option) {
+      names.emplace_back("--help");
+      if (app == &app_) {
+        names.emplace_back("--version");
+      }
+      for (const ArgSpec& arg : node.node_spec->args) {
+        if (arg.kind != ArgKind::positional) {
+          names.push_back("--" + arg.long_name);
+        }
+      }
+    } else {
+      for (const CommandSpec& sub : node.node_spec->subcommands) {
+        names.push_back(sub.name);
+      }
+    }
+    const std::optional<std::string> close = text::closest_match(word, names);
+    if (!close) {
+      return std::nullopt;
+    }
+    return text::similar_tip(option ? "option" : "command", *close);
+  }
+
+  int usage_error(const CLI::App* app, const std::string& message,
+                  const std::optional<std::string>& tip = std::nullopt) const {
     const Node& node = node_of(app);
     std::cerr << "error: " << message << "\n\n";
+    if (tip) {
+      std::cerr << *tip << "\n\n";
+    }
     if (node.node_spec != nullptr) {
       std::cerr << render_usage(*node.node_spec, node.path) << "\n\n";
     }
@@ -231,7 +288,7 @@ class Parser {
         }
       }
       if (child == nullptr) {
-        return usage_error(node, "unrecognized subcommand '" + word + "'");
+        return unknown_subcommand(node, word);
       }
       node = child;
     }

@@ -25,6 +25,7 @@ Result<void> run_exclude(const repo::Repo& repo, const ExcludeCommand& command);
 Result<void> run_open(const repo::Repo& repo, const OpenCommand& command);
 Result<void> run_stats(const repo::Repo& repo, const StatsCommand& command);
 Result<void> run_backup(const repo::Repo& repo, const BackupCommand& command);
+Result<void> run_snapshot(const repo::Repo& repo, const SnapshotCommand& command);
 Result<void> run_source_path(const repo::Repo& repo, const SourcePathCommand& command);
 Result<void> run_group(const repo::Repo& repo, const GroupCommand& command);
 Result<void> run_secret(const repo::Repo& repo, const SecretCommand& command);

@@ -28,12 +28,8 @@ namespace stdfs = std::filesystem;
 constexpr int k_staged = 1;
 constexpr int k_not_set = 1;
 
-std::string plural(std::size_t n) {
-  return n == 1 ? "" : "s";
-}
-
 std::string commits(std::size_t n) {
-  return std::to_string(n) + " commit" + plural(n);
+  return std::to_string(n) + " commit" + text::plural(n);
 }
 
 // Where the current branch is synced to.
@@ -209,7 +205,7 @@ class Sync {
       ui::print_info("Would pull " + commits(behind) + " from " + upstream);
       if (ahead > 0) {
         ui::print_info("Would merge local changes with " + std::to_string(ahead) + " local commit" +
-                       plural(ahead));
+                       text::plural(ahead));
         ui::print_info("Would inspect conflicts in " + repo_.config.core.repo + " before pushing");
       }
     }

@@ -171,7 +171,12 @@ Result<void> save_profiles(const stdfs::path& root, const Profiles& profiles) {
 
 Result<void> require_profile(const Profiles& profiles, std::string_view name) {
   if (!profiles.profiles.contains(std::string(name))) {
-    return Error("Profile '" + std::string(name) + "' not found.");
+    std::vector<std::string> names;
+    for (const auto& entry : profiles.profiles) {
+      names.push_back(entry.first);
+    }
+    return Error("Profile '" + std::string(name) + "' not found." +
+                 text::tip_line("profile", name, names));
   }
   return {};
 }

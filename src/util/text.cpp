@@ -118,6 +118,60 @@ std::string to_upper_ascii(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// The optimal string alignment distance: edits as in Levenshtein's, plus swapping two
+// neighbouring bytes, each counted once.
+std::size_t edit_distance(std::string_view a, std::string_view b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) {
+    d[i][0] = i;
+  }
+  for (std::size_t j = 0; j <= b.size(); ++j) {
+    d[0][j] = j;
+  }
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      }
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+}  // namespace
+
+std::optional<std::string> closest_match(std::string_view typed,
+                                         const std::vector<std::string>& candidates) {
+  const std::size_t allowed = std::clamp<std::size_t>(typed.size() / 3, 1, 3);
+  std::optional<std::string> best;
+  std::size_t best_distance = allowed + 1;
+  for (const std::string& candidate : candidates) {
+    const std::size_t distance = edit_distance(typed, candidate);
+    if (distance == 0) {
+      return std::nullopt;
+    }
+    if (distance < best_distance) {
+      best = candidate;
+      best_distance = distance;
+    }
+  }
+  return best;
+}
+
+std::string similar_tip(std::string_view kind, std::string_view name) {
+  return "  tip: a similar " + std::string(kind) + " exists: '" + std::string(name) + "'";
+}
+
+std::string tip_line(std::string_view kind, std::string_view typed,
+                     const std::vector<std::string>& candidates) {
+  const std::optional<std::string> close = closest_match(typed, candidates);
+  return close ? "\n\n" + similar_tip(kind, *close) : std::string();
+}
+
 std::string plural(std::size_t count) {
   return count == 1 ? "" : "s";
 }

@@ -38,6 +38,21 @@ std::vector<std::string> split(std::string_view text, char separator);
 // "s" unless `count` is exactly 1, for counted nouns: "3 issue" + plural(3).
 std::string plural(std::size_t count);
 
+// The candidate most like `typed`, for a name typed wrong: the one with the fewest single-byte
+// edits (insertions, deletions, substitutions, swaps of neighbours) when that number is small
+// for the name's length (at most a third of it, and at least 1, at most 3); the first of equals.
+// Nothing when no candidate is that close or `typed` is one of them.
+std::optional<std::string> closest_match(std::string_view typed,
+                                         const std::vector<std::string>& candidates);
+
+// "  tip: a similar {kind} exists: '{name}'", the line that offers a close match.
+std::string similar_tip(std::string_view kind, std::string_view name);
+
+// "\n\n" and similar_tip for the closest_match of `typed`, to end an error message with; empty
+// when no candidate is close.
+std::string tip_line(std::string_view kind, std::string_view typed,
+                     const std::vector<std::string>& candidates);
+
 // The path text as valid UTF-8 for output: ill-formed bytes become U+FFFD.
 std::string display_path(const std::string& path);
 inline std::string display_path(const std::filesystem::path& path) {

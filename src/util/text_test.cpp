@@ -48,6 +48,32 @@ TEST(Text, TrimAndSplit) {
   EXPECT_EQ(to_upper_ascii("en_US.utf8"), "EN_US.UTF8");
 }
 
+TEST(Text, ClosestMatchOffersOnlyANameWithinAFewEdits) {
+  const std::vector<std::string> commands = {"status", "stats", "restore", "add", "apply"};
+  struct Case {
+    const char* typed;
+    std::optional<std::string> match;
+  };
+  const Case cases[] = {
+      {"stauts", "status"},  // neighbours swapped
+      {"statu", "status"},   // one left out
+      {"aply", "apply"},     // short names allow one edit
+      {"ad", "add"},
+      {"stat", "stats"},         // the nearest wins
+      {"status", std::nullopt},  // typed right
+      {"xyz", std::nullopt},
+      {"rstr", std::nullopt},  // three edits away from "restore": too far for four letters
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    EXPECT_EQ(closest_match(c.typed, commands), c.match);
+  }
+  EXPECT_EQ(tip_line("profile", "wrok", {"home", "work"}),
+            "\n\n  tip: a similar profile exists: 'work'");
+  EXPECT_EQ(tip_line("profile", "laptop", {"home", "work"}), "");
+}
+
 TEST(Text, DisplayPathIsValidUtf8) {
   struct Case {
     std::string path;

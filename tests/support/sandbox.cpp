@@ -349,8 +349,12 @@ std::optional<stdfs::path> find_on_path(const std::string& name) {
   return resolve(name, path != nullptr ? path : "");
 }
 
+stdfs::path kestl_binary() {
+  return KESTL_BINARY;
+}
+
 RunResult Sandbox::kestl(const std::vector<std::string>& args, const RunOptions& options) {
-  std::vector<std::string> argv{KESTL_BINARY};
+  std::vector<std::string> argv{kestl_binary().string()};
   argv.insert(argv.end(), args.begin(), args.end());
   return run(argv, options);
 }

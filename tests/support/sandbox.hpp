@@ -88,5 +88,7 @@ class Sandbox {
 
 // The program `name` as found on this process's PATH, as the sandbox finds programs on its own.
 std::optional<std::filesystem::path> find_on_path(const std::string& name);
+// The freshly built kestl that Sandbox::kestl runs, for the programs a test runs that run it.
+std::filesystem::path kestl_binary();
 
 }  // namespace kestl::test

@@ -8,6 +8,7 @@
 #include "ui/paint.hpp"
 #include "ui/print.hpp"
 #include "util/overloaded.hpp"
+#include "util/text.hpp"
 
 namespace kestl::commands {
 
@@ -31,7 +32,11 @@ namespace group {
 Result<repo::GroupMembers*> find_group(repo::Groups& groups, const std::string& name) {
   const auto found = groups.groups.find(name);
   if (found == groups.groups.end()) {
-    return Error("Group '" + name + "' not found.");
+    std::vector<std::string> names;
+    for (const auto& entry : groups.groups) {
+      names.push_back(entry.first);
+    }
+    return Error("Group '" + name + "' not found." + text::tip_line("group", name, names));
   }
   return &found->second;
 }
