@@ -97,18 +97,6 @@ Result<void> run_handler(Handler handler, const Command& command) {
   }
 }
 
-// Stands in for the handlers that are still being written.
-struct Pending {
-  template <class Command>
-  Result<void> operator()(const Command& /*command*/) const {
-    return Error("kestl " + std::string(Command::word) + " is not implemented yet");
-  }
-  template <class Command>
-  Result<void> operator()(const repo::Repo& /*repo*/, const Command& command) const {
-    return (*this)(command);
-  }
-};
-
 }  // namespace
 
 Result<void> dispatch(const commands::Command& command) {
