@@ -65,6 +65,9 @@ step stats
 printf 'set -o vi\n' >"$HOME/.inputrc"
 step suggest
 step info credits
+step cat .bashrc
+step backup --output "$demo_root/backups/dotfiles.tar.gz"
+echo "$(tar -tzf "$demo_root/backups/dotfiles.tar.gz" | wc -l) entries, mode $(stat -c %a "$demo_root/backups/dotfiles.tar.gz")"
 echo
 echo "A secret: kept out of git, carried in an encrypted bundle (gpg asks for the passphrase;"
 echo "here a throwaway gpg home takes it from a file):"

@@ -97,18 +97,6 @@ Result<void> run_handler(Handler handler, const Command& command) {
   }
 }
 
-// Stands in for the handlers that are still being written.
-struct Pending {
-  template <class Command>
-  Result<void> operator()(const Command& /*command*/) const {
-    return Error("kestl " + std::string(Command::word) + " is not implemented yet");
-  }
-  template <class Command>
-  Result<void> operator()(const repo::Repo& /*repo*/, const Command& command) const {
-    return (*this)(command);
-  }
-};
-
 }  // namespace
 
 Result<void> dispatch(const commands::Command& command) {
@@ -122,12 +110,12 @@ Result<void> dispatch(const commands::Command& command) {
           [](const ListCommand& c) { return run_handler(run_list, c); },
           [](const ApplyCommand& c) { return run_handler(run_apply, c); },
           [](const RepoCommand& c) { return run_handler(run_repo, c); },
-          [](const CatCommand& c) { return run_handler(Pending{}, c); },
+          [](const CatCommand& c) { return run_handler(run_cat, c); },
           [](const CleanCommand& c) { return run_handler(run_clean, c); },
           [](const CompletionsCommand& c) { return run_handler(write_completions, c); },
           [](const StatusCommand& c) { return run_handler(run_status, c); },
           [](const DoctorCommand& c) { return run_handler(run_doctor, c); },
-          [](const EditCommand& c) { return run_handler(Pending{}, c); },
+          [](const EditCommand& c) { return run_handler(run_edit, c); },
           [](const SecretCommand& c) { return run_handler(run_secret, c); },
           [](const InfoCommand& c) { return run_handler(run_info, c); },
           [](const GitCommand& c) { return run_handler(run_git, c); },
@@ -136,9 +124,9 @@ Result<void> dispatch(const commands::Command& command) {
           [](const ImportCommand& c) { return run_handler(run_import, c); },
           [](const MvCommand& c) { return run_handler(run_mv, c); },
           [](const ExcludeCommand& c) { return run_handler(run_exclude, c); },
-          [](const OpenCommand& c) { return run_handler(Pending{}, c); },
+          [](const OpenCommand& c) { return run_handler(run_open, c); },
           [](const StatsCommand& c) { return run_handler(run_stats, c); },
-          [](const BackupCommand& c) { return run_handler(Pending{}, c); },
+          [](const BackupCommand& c) { return run_handler(run_backup, c); },
           [](const SuggestCommand& c) { return run_handler(run_suggest, c); },
           [](const SnapshotCommand& c) { return run_handler(run_snapshot, c); },
           [](const SourcePathCommand& c) { return run_handler(run_source_path, c); },

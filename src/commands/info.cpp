@@ -10,7 +10,6 @@
 #include "ui/print.hpp"
 #include "util/fs.hpp"
 #include "util/overloaded.hpp"
-#include "util/text.hpp"
 
 namespace kestl::commands {
 namespace {
@@ -32,10 +31,7 @@ constexpr std::array<std::string_view, 2> k_licence_files = {
 Result<void> show_licence() {
   for (const std::string_view file : k_licence_files) {
     if (fs::exists(stdfs::path(file))) {
-      KESTL_TRY_ASSIGN(const std::string text, fs::read_file(file));
-      if (!text::is_valid_utf8(text)) {
-        return Error("stream did not contain valid UTF-8");
-      }
+      KESTL_TRY_ASSIGN(const std::string text, fs::read_text(file));
       ui::show_in_pager(text);
       return {};
     }

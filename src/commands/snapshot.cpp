@@ -1,7 +1,3 @@
-#include <time.h>
-
-#include <array>
-#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -14,6 +10,7 @@
 #include "repo/paths.hpp"
 #include "ui/paint.hpp"
 #include "ui/print.hpp"
+#include "util/clock.hpp"
 #include "util/fs.hpp"
 #include "util/text.hpp"
 
@@ -21,15 +18,6 @@ namespace kestl::commands {
 namespace {
 
 namespace stdfs = std::filesystem;
-
-// Today in the local time zone, as "YYYY-MM-DD".
-std::string local_date() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  ::localtime_r(&now, &local);
-  std::array<char, 16> text{};
-  return std::string(text.data(), std::strftime(text.data(), text.size(), "%Y-%m-%d", &local));
-}
 
 // The URL of the remote "origin", or nothing when git cannot tell it. git's output is captured,
 // so none of it reaches the terminal.
@@ -70,7 +58,7 @@ Result<void> run_snapshot(const repo::Repo& repo, const SnapshotCommand& command
   // repository must not create one, which would stand in the way of a later import.
   const bool bundle_present = fs::exists(repo.root) && fs::exists(crypto::bundle_path(repo.root));
   const std::string script = build_snapshot_script(SnapshotFacts{
-      .date = local_date(),
+      .date = clock::local_date(),
       .root = text::display_path(repo.root),
       .dest_line = snapshot_dest_line(repo.root, repo.home),
       .git_enabled = git::git_enabled(repo.config),

@@ -3,7 +3,6 @@
 #include <limits.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -70,18 +69,6 @@ stdfs::path system_temporary_directory() {
   return tmpdir && stdfs::path(*tmpdir).is_absolute() ? stdfs::path(*tmpdir) : "/tmp";
 }
 
-// Sets the umask for the life of the object.
-class ScopedUmask {
- public:
-  explicit ScopedUmask(mode_t mask) : previous_(::umask(mask)) {}
-  ~ScopedUmask() { ::umask(previous_); }
-  ScopedUmask(const ScopedUmask&) = delete;
-  ScopedUmask& operator=(const ScopedUmask&) = delete;
-
- private:
-  mode_t previous_;
-};
-
 }  // namespace
 
 Result<void> PlainArchive::open(std::string_view name) {
@@ -111,8 +98,8 @@ PlainArchive::~PlainArchive() {
   static_cast<void>(fs::remove_path(dir_));
 }
 
-Result<process::ProcessResult> PlainArchive::run_private(const process::Invocation& call) {
-  const ScopedUmask only_the_user(077);
+Result<process::ProcessResult> PlainArchive::run_private(process::Invocation call) {
+  call.umask = process::k_private_umask;
   return process::run(call);
 }
 

@@ -27,7 +27,7 @@ class PlainArchive {
 
   // Runs `call` with the umask 077, so that what it creates (the archive, the bundle) is
   // readable by the user alone.
-  static Result<process::ProcessResult> run_private(const process::Invocation& call);
+  static Result<process::ProcessResult> run_private(process::Invocation call);
 
  private:
   std::filesystem::path dir_;

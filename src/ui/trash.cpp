@@ -3,15 +3,14 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "util/clock.hpp"
 #include "util/env.hpp"
 #include "util/fs.hpp"
 #include "util/process.hpp"
@@ -92,12 +91,7 @@ std::string percent_encoded(std::string_view raw) {
 
 // Local time without a zone, as the trash records it.
 std::string deletion_date() {
-  const time_t now = ::time(nullptr);
-  tm local{};
-  ::localtime_r(&now, &local);
-  std::array<char, 32> text{};
-  const std::size_t size = ::strftime(text.data(), text.size(), "%Y-%m-%dT%H:%M:%S", &local);
-  return std::string(text.data(), size);
+  return clock::local_date_time();
 }
 
 // The item's name, shortened so that the record's name with a counter, and its temporary

@@ -520,6 +520,14 @@ Result<std::string> read_file(const stdfs::path& path) {
   return content;
 }
 
+Result<std::string> read_text(const stdfs::path& path) {
+  KESTL_TRY_ASSIGN(std::string content, read_file(path));
+  if (!text::is_valid_utf8(content)) {
+    return Error("stream did not contain valid UTF-8");
+  }
+  return content;
+}
+
 bool is_temporary_name(std::string_view name) {
   for (const std::string_view prefix : {k_write_prefix, k_move_prefix}) {
     if (name.size() == prefix.size() + k_temporary_suffix_size && name.starts_with(prefix)) {

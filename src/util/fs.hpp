@@ -62,6 +62,9 @@ Result<stdfs::path> current_directory();
 
 // The whole file's bytes.
 Result<std::string> read_file(const stdfs::path& path);
+// The whole file's bytes when they are valid UTF-8; else the error "stream did not contain
+// valid UTF-8".
+Result<std::string> read_text(const stdfs::path& path);
 // Replaces `path` with `bytes` through a temporary file in the same directory and a
 // rename, so readers see the old or the new content, never a mix. Keeps the old mode.
 Result<void> write_atomic(const stdfs::path& path, std::string_view bytes);

@@ -126,6 +126,21 @@ TEST(FsReadFile, ReadsEveryByteAndFailsOnWhatIsNotAFile) {
   }
 }
 
+TEST(FsReadText, GivesValidUtf8AndRefusesOtherBytes) {
+  test::Sandbox box;
+  box.write("utf8", "caf\u00e9\n");
+  box.write("latin1", "caf\xE9\n");
+  const Result<std::string> read = read_text(box.path("utf8"));
+  ASSERT_TRUE(read) << read.error().message();
+  EXPECT_EQ(*read, "caf\u00e9\n");
+  const Result<std::string> refused = read_text(box.path("latin1"));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message(), "stream did not contain valid UTF-8");
+  const Result<std::string> missing = read_text(box.path("missing"));
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().message(), "No such file or directory");
+}
+
 TEST(FsWriteAtomic, ReplacesContentAndKeepsTheOldMode) {
   test::Sandbox box;
   for (const mode_t mode : {0600, 0640, 0755}) {

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -92,6 +93,23 @@ class SpawnSetup {
   posix_spawn_file_actions_t actions_{};
 };
 
+// Sets the umask for the life of the object.
+class ScopedUmask {
+ public:
+  explicit ScopedUmask(std::optional<mode_t> mask)
+      : previous_(mask ? std::optional<mode_t>(::umask(*mask)) : std::nullopt) {}
+  ~ScopedUmask() {
+    if (previous_) {
+      ::umask(*previous_);
+    }
+  }
+  ScopedUmask(const ScopedUmask&) = delete;
+  ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+ private:
+  std::optional<mode_t> previous_;
+};
+
 using Clock = std::chrono::steady_clock;
 using Deadline = std::optional<Clock::time_point>;
 
@@ -145,6 +163,10 @@ Result<pid_t> spawn(const Invocation& call, SpawnSetup& setup) {
   const std::vector<char*> argv = pointers_to(args);
   const std::vector<char*> envp = pointers_to(environment);
   pid_t pid = -1;
+  // posix_spawn has no attribute for the umask: the child takes ours as it is when it starts,
+  // so ours holds the call's only for that moment (a file another thread created then would get
+  // it too; see Invocation::umask).
+  const ScopedUmask child_umask(call.umask);
   // glibc reports a failed exec or file action synchronously as the return value.
   if (const int rc =
           ::posix_spawnp(&pid, argv[0], setup.actions(), setup.attr(), argv.data(), envp.data());

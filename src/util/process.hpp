@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -35,7 +37,13 @@ struct Invocation {
   // cannot read ours), and when it is still running after this long, it is killed
   // together with every process it started in its session's group.
   std::optional<std::chrono::milliseconds> timeout{};
+  // Set: the child starts with this umask instead of ours. Ours is changed for the moment of
+  // the start and put back, so set it only while no other thread creates files.
+  std::optional<mode_t> umask{};
 };
+
+// The umask for children whose new files are the user's alone (mode 0600, directories 0700).
+inline constexpr mode_t k_private_umask = 077;
 
 // How a child ended: exactly one of exit_code and signal is set.
 struct ProcessResult {

@@ -229,6 +229,17 @@ TEST(ProcessRun, ClearedEnvironmentHoldsOnlyWhatTheCallGives) {
   EXPECT_EQ(env.out, "ONLY=this\n");
 }
 
+TEST(ProcessRun, UmaskOfTheCallIsTheChildsAloneAndOursStaysAsItWas) {
+  const mode_t ours = ::umask(022);
+  const ProcessResult given =
+      test::run_or_fail({.argv = {"sh", "-c", "umask"}, .umask = k_private_umask});
+  const ProcessResult inherited = test::run_or_fail({.argv = {"sh", "-c", "umask"}});
+  const mode_t after = ::umask(ours);
+  EXPECT_EQ(given.out, "0077\n");
+  EXPECT_EQ(inherited.out, "0022\n");
+  EXPECT_EQ(after, 022);
+}
+
 TEST(ProcessRun, TimeoutKillsTheChildAndWhatItStartedAndKeepsTheOutputSoFar) {
   test::Sandbox box;
   struct Case {

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+
+namespace kestl::clock {
+
+// Today in local time as YYYY-MM-DD.
+std::string local_date();
+// Now in local time as YYYY-MM-DDTHH:MM:SS, without a zone.
+std::string local_date_time();
+
+}  // namespace kestl::clock
