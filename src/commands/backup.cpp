@@ -36,7 +36,7 @@ Result<void> run_backup(const repo::Repo& repo, const BackupCommand& command) {
   // files that stay out of git, so the archive is made readable by the user alone.
   KESTL_TRY_ASSIGN(const process::ProcessResult tar,
                    with_context(process::run({.argv = {"tar", "-czf", output.string(), "-C",
-                                                       repo.root.parent_path().string(),
+                                                       repo.root.parent_path().string(), "--",
                                                        repo.root.filename().string()},
                                               .input = process::Stdio::inherit,
                                               .output = process::Stdio::inherit,

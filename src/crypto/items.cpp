@@ -66,10 +66,7 @@ Result<std::vector<std::string>> read_encrypted_items(const stdfs::path& path) {
   if (kind == fs::FileKind::missing) {
     return std::vector<std::string>{};
   }
-  KESTL_TRY_ASSIGN(const std::string text, fs::read_file(path));
-  if (!text::is_valid_utf8(text)) {
-    return Error("stream did not contain valid UTF-8");
-  }
+  KESTL_TRY_ASSIGN(const std::string text, fs::read_text(path));
   return parse_encrypted_items(text);
 }
 

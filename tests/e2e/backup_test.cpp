@@ -98,6 +98,16 @@ TEST(Backup, OutputIsExpandedAndMissingDirectoriesAreCreated) {
   }
 }
 
+TEST(Backup, ARepositoryNamedLikeAnOptionIsArchivedAsADirectory) {
+  Sandbox home;
+  home.write(home.config_path(), "[core]\nrepo = \"~/--dots\"\n");
+  home.write("--dots/common/.bashrc", "bash");
+  const RunResult r = home.kestl({"backup", "--output", "~/b.tar.gz"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const RunResult listed = home.run({"tar", "-tzf", home.path("b.tar.gz").string()});
+  EXPECT_NE(listed.out.find("--dots/common/.bashrc\n"), std::string::npos) << listed.out;
+}
+
 TEST(Backup, FailuresNameTheStepThatFailed) {
   enum class Tar { real, stand_in, none };
   struct Case {
