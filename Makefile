@@ -91,7 +91,7 @@ install: deps
 	$(call release_build,$(PREFIX))
 	@DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_BUILD) --strip
 	@[ "$$(sort $(RELEASE_BUILD)/install_manifest.txt)" = \
-	   "$$(printf '%s\n' $(INSTALLED_PATHS) | sort)" ] || \
+	   "$$(printf '%s\n' $(addprefix $(PREFIX)/,$(INSTALLED_FILES)) | sort)" ] || \
 	  { echo "The install rules and INSTALLED_FILES in the Makefile list different files."; exit 1; }
 
 uninstall:
