@@ -18,7 +18,7 @@ fail() {
 
 field() { dpkg-deb --field "$deb" "$1"; }
 # The package names in a relationship field, one a line, without their versions.
-names() { field "$1" | tr ',|' '\n\n' | sed 's/^ *//; s/ .*//'; }
+names() { field "$1" | tr ',|' '\n' | sed 's/^ *//; s/ .*//'; }
 
 [[ $(field Package) == kestl ]] || fail "Package is '$(field Package)'"
 [[ $(field Maintainer) == "The kestl developers <https://kestl.dev/>" ]] ||
