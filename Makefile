@@ -4,6 +4,7 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 LINT_BUILD ?= build-lint
 FUZZ_BUILD ?= build-fuzz
+RELEASE_BUILD ?= build-release
 FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
@@ -12,9 +13,11 @@ BUILD_PACKAGES := cmake ninja-build g++ git libcli11-dev libtomlplusplus-dev \
 TEST_PACKAGES := bash zsh fish elvish tmux less clang-format clang-tidy libglib2.0-bin gvfs dbus \
                  gnupg man-db
 FUZZ_PACKAGES := clang libclang-rt-dev
+PACKAGE_PACKAGES := dpkg-dev file man-db binutils
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps test-deps build test asan fuzz demo install format format-check lint clean
+.PHONY: all deps test-deps build test asan fuzz demo install uninstall package package-test \
+        format format-check lint clean
 
 all: build
 
@@ -66,16 +69,46 @@ fuzz: deps
 demo: build
 	@bash tools/demo.sh "$(CURDIR)/$(BUILD)/kestl"
 
-install: build
-	install -Dm755 $(BUILD)/kestl $(DESTDIR)$(PREFIX)/bin/kestl
-	install -d $(DESTDIR)$(PREFIX)/share/bash-completion/completions \
-	  $(DESTDIR)$(PREFIX)/share/zsh/site-functions \
-	  $(DESTDIR)$(PREFIX)/share/fish/vendor_completions.d
-	$(BUILD)/kestl completions bash > $(DESTDIR)$(PREFIX)/share/bash-completion/completions/kestl
-	$(BUILD)/kestl completions zsh > $(DESTDIR)$(PREFIX)/share/zsh/site-functions/_kestl
-	$(BUILD)/kestl completions fish > $(DESTDIR)$(PREFIX)/share/fish/vendor_completions.d/kestl.fish
-	install -Dm644 LICENSE $(DESTDIR)$(PREFIX)/share/licenses/kestl/LICENSE
-	install -Dm644 $(BUILD)/kestl.1 $(DESTDIR)$(PREFIX)/share/man/man1/kestl.1
+# zsh reads site-functions under /usr/local and vendor-completions for the system's packages.
+zsh_completions = $(if $(filter /usr,$(1)),share/zsh/vendor-completions,share/zsh/site-functions)
+
+# Every file `make install` puts under PREFIX, and all that `make uninstall` removes. The
+# install rules in cmake/KestlInstall.cmake install these; `make install` checks they match.
+INSTALLED_FILES = bin/kestl share/man/man1/kestl.1 share/bash-completion/completions/kestl \
+                  $(call zsh_completions,$(PREFIX))/_kestl share/fish/vendor_completions.d/kestl.fish \
+                  share/licenses/kestl/LICENSE
+INSTALLED_PATHS = $(addprefix $(DESTDIR)$(PREFIX)/,$(INSTALLED_FILES))
+
+# The optimised build that is installed and packaged, for the installation prefix $(1). It
+# links like the tested build in $(BUILD); only optimisation and debug information differ.
+define release_build
+	@cmake -S . -B $(RELEASE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTL_TESTS=OFF \
+	  -DCMAKE_INSTALL_PREFIX=$(1) -DKESTL_ZSH_COMPLETIONS_DIR=$(call zsh_completions,$(1)) >/dev/null
+	@cmake --build $(RELEASE_BUILD) -j $(JOBS)
+endef
+
+install: deps
+	$(call release_build,$(PREFIX))
+	@DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_BUILD) --strip
+	@[ "$$(sort $(RELEASE_BUILD)/install_manifest.txt)" = \
+	   "$$(printf '%s\n' $(addprefix $(PREFIX)/,$(INSTALLED_FILES)) | sort)" ] || \
+	  { echo "The install rules and INSTALLED_FILES in the Makefile list different files."; exit 1; }
+
+uninstall:
+	rm -f $(INSTALLED_PATHS)
+	@[ ! -d $(DESTDIR)$(PREFIX)/share/licenses/kestl ] || \
+	  rmdir --ignore-fail-on-non-empty $(DESTDIR)$(PREFIX)/share/licenses/kestl
+
+# The Debian package, in $(RELEASE_BUILD), checked by unpacking it and running what it holds.
+package: deps
+	$(call install_missing,$(PACKAGE_PACKAGES))
+	$(call release_build,/usr)
+	@cd $(RELEASE_BUILD) && cpack -G DEB
+	@$(MAKE) --no-print-directory package-test
+
+package-test:
+	$(call install_missing,$(PACKAGE_PACKAGES))
+	@tests/package/install_test.sh "$$(ls -t $(RELEASE_BUILD)/kestl_*.deb | head -n 1)"
 
 SOURCES = $(shell git ls-files '*.cpp' '*.hpp')
 
@@ -93,4 +126,4 @@ lint: format-check
 	@tools/check_layers.sh
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(LINT_BUILD) $(FUZZ_BUILD) compile_commands.json
+	rm -rf $(BUILD) $(ASAN_BUILD) $(LINT_BUILD) $(FUZZ_BUILD) $(RELEASE_BUILD) compile_commands.json
