@@ -79,10 +79,11 @@ INSTALLED_FILES = bin/kestl share/man/man1/kestl.1 share/bash-completion/complet
                   share/licenses/kestl/LICENSE
 INSTALLED_PATHS = $(addprefix $(DESTDIR)$(PREFIX)/,$(INSTALLED_FILES))
 
-# The optimised build that is installed and packaged, for the installation prefix $(1). It
-# links like the tested build in $(BUILD); only optimisation and debug information differ.
+# The optimised build that is installed and packaged, for the installation prefix $(1). It is
+# compiled and linked like the tested build in $(BUILD), only without debug information.
 define release_build
 	@cmake -S . -B $(RELEASE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTL_TESTS=OFF \
+	  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
 	  -DCMAKE_INSTALL_PREFIX=$(1) -DKESTL_ZSH_COMPLETIONS_DIR=$(call zsh_completions,$(1)) >/dev/null
 	@cmake --build $(RELEASE_BUILD) -j $(JOBS)
 endef
