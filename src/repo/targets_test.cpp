@@ -291,7 +291,10 @@ TEST_F(Resolution, FindsTheFileEachTargetNames) {
        ".bashrc",
        "a/b",
        "error: Invalid profile name 'a/b'. Use a single name without path separators."},
-      {{}, ".bashrc", "Work", "error: Profile 'Work' not found."},
+      {{},
+       ".bashrc",
+       "Work",
+       "error: Profile 'Work' not found.\n\n  tip: a similar profile exists: 'work'"},
       // Legacy storages: the root, shadowed by common/, and profiles/common.
       {{}, ".inputrc", {}, "file default .inputrc @ .inputrc"},
       {{}, ".inputrc", "default", "file default .inputrc @ .inputrc"},
