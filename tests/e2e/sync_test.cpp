@@ -216,5 +216,59 @@ TEST_F(Sync, RefusesWhenGitIsOffOrThereIsNothingToSyncFrom) {
   EXPECT_EQ(r.err, "Error: No active branch detected\n");
 }
 
+// The whole story as two users' machines live it: set up on A, pushed once by hand, imported on
+// B, changes going both ways, and a conflict that leaves nothing half-merged.
+TEST(SyncStory, TwoMachinesStayInStepThroughABareRemote) {
+  Sandbox a;
+  Sandbox b;
+  GpgHome a_gpg(a);
+  GpgHome b_gpg(b);
+  const stdfs::path remote = a.root() / "remote.git";
+  ASSERT_EQ(a.run({"git", "init", "-q", "--bare", remote.string()}).status, 0);
+
+  ASSERT_EQ(a.kestl({"init", "--quiet"}).status, 0);
+  a.write(".bashrc", "alias ll='ls -l'\n");
+  a.write(".config/nvim/init.vim", "set number\n");
+  a.write(".netrc", "machine example.org password secret\n");
+  ASSERT_EQ(a.kestl({"add", ".bashrc", ".config/nvim"}).status, 0);
+  ASSERT_EQ(a.kestl({"profile", "create", "laptop"}).status, 0);
+  ASSERT_EQ(a.kestl({"secret", "add", ".netrc"}).status, 0);
+  // No upstream yet: sync says how to make the first push, which is made by hand.
+  EXPECT_NE(a.kestl({"sync"}).err.find("No git sync remote configured."), std::string::npos);
+  ASSERT_EQ(repo_git(a, {"remote", "add", "origin", remote.string()}).status, 0);
+  ASSERT_EQ(repo_git(a, {"push", "-q", "-u", "origin", "main"}).status, 0);
+  EXPECT_EQ(a.kestl({"sync"}).out, "\u2714 Already up to date\n");
+
+  const RunResult imported = b.kestl({"import", remote.string()});
+  ASSERT_EQ(imported.status, 0) << imported.err;
+  EXPECT_TRUE(b.is_symlink(".bashrc"));
+  EXPECT_EQ(b.read(".config/nvim/init.vim"), "set number\n");
+  EXPECT_EQ(b.read(".netrc"), "machine example.org password secret\n");
+
+  // B changes a file through its link and syncs; A pulls it and sees it through its own link.
+  b.write(".bashrc", "alias ll='ls -la'\n");
+  RunResult r = b.kestl({"sync"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Committed local changes before sync"), std::string::npos) << r.out;
+  r = a.kestl({"sync"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Pulled "), std::string::npos) << r.out;
+  EXPECT_EQ(a.read(".bashrc"), "alias ll='ls -la'\n");
+  EXPECT_TRUE(a.is_symlink(".bashrc"));
+
+  // Both change the same line: A syncs first, B gets the conflict report and an intact tree.
+  a.write(".bashrc", "alias ll='ls -l --color'\n");
+  b.write(".bashrc", "alias ll='ls -lh'\n");
+  ASSERT_EQ(a.kestl({"sync"}).status, 0);
+  r = b.kestl({"sync"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "\u2716 Sync failed - conflicting files:\nError: Sync failed due to merge conflicts\n");
+  EXPECT_NE(r.out.find("common/.bashrc\n\n"), std::string::npos) << r.out;
+  EXPECT_FALSE(b.exists(b.repo() / ".git/MERGE_HEAD"));
+  EXPECT_EQ(repo_git(b, {"status", "--porcelain"}).out, "");
+  EXPECT_EQ(b.read(".bashrc"), "alias ll='ls -lh'\n");
+}
+
 }  // namespace
 }  // namespace kestl::test
