@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "repo/json_document.hpp"
 #include "util/fs.hpp"
 #include "util/text.hpp"
 
@@ -10,12 +11,6 @@ namespace kestl::crypto {
 namespace {
 
 namespace stdfs = std::filesystem;
-
-stdfs::path control_file(const stdfs::path& root, std::string_view name) {
-  const stdfs::path control = root / ".kestl";
-  static_cast<void>(fs::create_directories(control));  // a failure shows when the file is used
-  return control / name;
-}
 
 // Whether `entry` names a place below HOME by plain names: not empty, not absolute, no ".."
 // component and no leading "." one. Repeated separators and a "." further on change nothing, as
@@ -31,11 +26,11 @@ bool is_plain_relative(std::string_view entry) {
 }  // namespace
 
 stdfs::path encrypted_items_path(const stdfs::path& root) {
-  return control_file(root, "encrypted-items");
+  return repo::json::control_file(root, "encrypted-items");
 }
 
 stdfs::path bundle_path(const stdfs::path& root) {
-  return control_file(root, "encrypted.gpg");
+  return repo::json::control_file(root, "encrypted.gpg");
 }
 
 std::vector<std::string> parse_encrypted_items(std::string_view text) {
