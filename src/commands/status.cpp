@@ -183,14 +183,14 @@ Result<void> run_status(const repo::Repo& repo, const StatusCommand& command) {
   KESTL_TRY_ASSIGN(const repo::Profiles store, repo::load_profiles(repo.root));
   // Rows keep the scan's order, which is by rel.
   std::vector<StatusRow> rows;
-  auto add_row = [&](const repo::ManagedFile& file, const std::filesystem::path& expected) {
+  auto add_row = [&](const repo::ManagedFile& file, std::string_view expected) {
     rows.push_back({&file, link::link_state(repo.home, file.rel, expected)});
   };
   if (scope) {
     // Only that storage, each file checked against the variant the active profile uses.
     for (const repo::ManagedFile& file : files) {
       if (file.profile == *scope) {
-        add_row(file, repo::source_for(repo.root, store.active, file.rel));
+        add_row(file, repo::source_for(repo.root, store.active, file.rel).native());
       }
     }
   } else {

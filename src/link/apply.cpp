@@ -30,9 +30,9 @@ class Applier {
   Applier(const repo::Repo& repo, const ApplyOptions& options) : repo_(repo), options_(options) {}
 
   // The HOME path of an effective file: correct it, or in check mode report it.
-  Result<void> link_effective(const stdfs::path& rel, const stdfs::path& source) {
+  Result<void> link_effective(const std::string& rel, const std::string& source) {
     // source_for found any other source on disk a moment ago; only its fallback is unchecked.
-    if (is_root_fallback(source, rel) && !fs::exists(source)) {
+    if (is_root_fallback(source, rel) && !fs::exists(source.c_str())) {
       return {};
     }
     const LinkState state = link_state(repo_.home, rel, source);
@@ -81,7 +81,7 @@ class Applier {
   }
 
   // The HOME path of a file that is not effective: a link into the repository there goes.
-  Result<void> unlink_stale(const stdfs::path& rel) {
+  Result<void> unlink_stale(const std::string& rel) {
     const stdfs::path target = repo_.home / rel;
     const auto pointed = resolve_link_target(target);
     if (!pointed || !repo::is_inside_home(*pointed, repo_.root)) {
@@ -132,7 +132,7 @@ class Applier {
  private:
   // With `trashed` the label notes that the old content went to the trash. The table has no
   // symbol for such a label, so a done one gets it here.
-  void add_row(std::string_view label, const stdfs::path& rel, bool trashed = false) {
+  void add_row(std::string_view label, const std::string& rel, bool trashed = false) {
     std::string text(label);
     if (trashed) {
       text += ui::k_trash_note;
@@ -143,18 +143,17 @@ class Applier {
     rows_.push_back({std::move(text), text::display_path(rel)});
   }
 
-  void add_verbose_row(const char* label, const stdfs::path& rel) {
+  void add_verbose_row(const char* label, const std::string& rel) {
     if (options_.verbose && !options_.quiet) {
       add_row(label, rel);
     }
   }
 
   // Whether `source` is <root>/<rel>, compared as text: this runs for every managed file.
-  bool is_root_fallback(const stdfs::path& source, const stdfs::path& rel) const {
-    const std::string_view text = source.native();
+  bool is_root_fallback(std::string_view source, std::string_view rel) const {
     const std::string& root = repo_.root.native();
-    return text.size() == root.size() + 1 + rel.native().size() && text.starts_with(root) &&
-           text[root.size()] == '/' && text.ends_with(rel.native());
+    return source.size() == root.size() + 1 + rel.size() && source.starts_with(root) &&
+           source[root.size()] == '/' && source.ends_with(rel);
   }
 
   // Files come in path order, so consecutive ones mostly share a parent already made.
@@ -170,7 +169,7 @@ class Applier {
   // --force moves what occupies a HOME path to the trash. When a linked directory (or a managed
   // name that happens to be the repository's) puts that path inside the repository or makes it
   // hold the repository, that would take stored files out of it, so it is left with a warning.
-  bool overlaps_repository(const stdfs::path& target, const stdfs::path& rel) {
+  bool overlaps_repository(const stdfs::path& target, const std::string& rel) {
     if (!real_root_) {
       real_root_ = fs::canonical_path(repo_.root).value_or(repo_.root);
     }
