@@ -35,6 +35,15 @@ class Applier {
     if (is_root_fallback(source, rel) && !fs::exists(source.c_str())) {
       return {};
     }
+    // On a new machine nearly every link is missing: making it straight away spares the
+    // readlink that would find that out first. Anything at the path, or a missing directory,
+    // takes the way below.
+    if (!options_.check && !options_.dry_run &&
+        fs::try_create_symlink(source.c_str(), join_home(repo_.home, rel).c_str())) {
+      ++created_;
+      add_row("Created", rel);
+      return {};
+    }
     const LinkState state = link_state(repo_.home, rel, source);
     if (state == LinkState::linked) {
       ++unchanged_;

@@ -585,6 +585,10 @@ Result<void> create_symlink(const stdfs::path& target, const stdfs::path& link) 
   return {};
 }
 
+bool try_create_symlink(const char* target, const char* link) {
+  return ::symlink(target, link) == 0;
+}
+
 Result<bool> unlink_if_symlink(const stdfs::path& path) {
   if (!fs::is_symlink(path)) {
     return false;

@@ -89,6 +89,9 @@ using LinkBuffer = std::array<char, PATH_MAX>;
 std::optional<std::string_view> read_link(const char* link, LinkBuffer& buffer);
 // Creates the symbolic link `link` whose content is `target`.
 Result<void> create_symlink(const stdfs::path& target, const stdfs::path& link);
+// Creates the symbolic link when its directory exists and nothing is at `link`; false, with
+// symlink's errno and nothing changed, otherwise. Takes texts for loops over many files.
+bool try_create_symlink(const char* target, const char* link);
 // Unlinks `path` when it is itself a symbolic link and says so; false for anything else.
 Result<bool> unlink_if_symlink(const stdfs::path& path);
 

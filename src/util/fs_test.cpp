@@ -532,6 +532,27 @@ TEST(FsUnlinkIfSymlink, TouchesOnlyLinks) {
   EXPECT_TRUE(box.exists("file"));
 }
 
+TEST(FsTryCreateSymlink, LinksOnlyWhereNothingIsAndTheDirectoryExists) {
+  test::Sandbox box;
+  box.symlink("link", "elsewhere");
+  box.write("file", "x");
+  struct Case {
+    const char* rel;
+    bool created;
+    int err;
+  };
+  for (const Case& c : {Case{"new", true, 0}, Case{"link", false, EEXIST},
+                        Case{"file", false, EEXIST}, Case{"no-dir/new", false, ENOENT}}) {
+    SCOPED_TRACE(c.rel);
+    errno = 0;
+    EXPECT_EQ(try_create_symlink("target", box.path(c.rel).c_str()), c.created);
+    EXPECT_EQ(errno, c.err);
+  }
+  EXPECT_EQ(box.link_target("new"), "target");
+  EXPECT_EQ(box.link_target("link"), "elsewhere");
+  EXPECT_EQ(box.read("file"), "x");
+}
+
 TEST(FsMove, WithinAFileSystemRenames) {
   test::Sandbox box;
   box.write("a/file", "content");
