@@ -208,14 +208,13 @@ class Applier {
 }  // namespace
 
 Result<void> apply_links(const repo::Repo& repo, const ApplyOptions& options) {
-  KESTL_TRY_ASSIGN(const std::vector<repo::ManagedFile> files, repo::scan_repository(repo.root));
   KESTL_TRY_ASSIGN(const repo::Profiles store, repo::load_profiles(repo.root));
   Applier applier(repo, options);
-  KESTL_TRY(repo::for_each_rel(repo.root, store.active, files,
-                               [&](const std::string& rel, const repo::ManagedFile* effective) {
-                                 return effective ? applier.link_effective(rel, effective->source)
-                                                  : applier.unlink_stale(rel);
-                               }));
+  KESTL_TRY(repo::for_each_scanned_rel(
+      repo.root, store.active, [&](const std::string& rel, const repo::ManagedFile* effective) {
+        return effective ? applier.link_effective(rel, effective->source)
+                         : applier.unlink_stale(rel);
+      }));
   return applier.report();
 }
 

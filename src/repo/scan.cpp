@@ -341,6 +341,17 @@ class Walk {
   Found found_;              // every worker's files, appended once per worker
 };
 
+// Sets `file` to the entry's file. Assigning keeps the texts' capacity, so a file filled over and
+// over allocates nothing once its texts are long enough.
+void fill(ManagedFile& file, const Found& found, const Entry& entry,
+          const std::string& source_prefix) {
+  const std::string_view path = found.path(entry);
+  file.profile = profile_of(path, entry.storage);
+  file.rel = path.substr(entry.storage);
+  file.source.reserve(source_prefix.size() + path.size());
+  file.source.assign(source_prefix).append(path);
+}
+
 // The ManagedFile values of the sorted entries, built in chunks shared by the workers.
 std::vector<ManagedFile> managed_files(const Found& found, const std::string& source_prefix,
                                        unsigned workers) {
@@ -352,17 +363,37 @@ std::vector<ManagedFile> managed_files(const Found& found, const std::string& so
     for (std::size_t begin = next.fetch_add(k_chunk); begin < files.size();
          begin = next.fetch_add(k_chunk)) {
       for (std::size_t i = begin; i < std::min(begin + k_chunk, files.size()); ++i) {
-        const Entry& entry = found.entries()[i];
-        const std::string_view path = found.path(entry);
-        ManagedFile& file = files[i];
-        file.profile = profile_of(path, entry.storage);
-        file.rel = path.substr(entry.storage);
-        file.source.reserve(source_prefix.size() + path.size());
-        file.source.append(source_prefix).append(path);
+        fill(files[i], found, found.entries()[i], source_prefix);
       }
     }
   });
   return files;
+}
+
+// The repository's files found and sorted, and the prefix that makes their sources of their
+// paths.
+struct Scanned {
+  Found found;
+  std::string source_prefix;
+};
+
+Scanned scan(const stdfs::path& root, unsigned workers) {
+  // An unknown current directory leaves a relative root empty, which opens nothing.
+  const stdfs::path base = normalize_path(fs::absolute_path(root).value_or(stdfs::path()));
+  // The root itself may be a link (a repository kept elsewhere); only entries below it are not
+  // followed.
+  const Fd root_fd(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!root_fd.valid()) {
+    return {};
+  }
+  const GitignoreMatcher matcher = ignore_matcher_at(root_fd.get());
+  Scanned scanned{Walk(root_fd.get(), matcher).run(workers), (base / "").native()};
+  scanned.found.merge_runs();
+  return scanned;
+}
+
+unsigned default_workers() {
+  return std::max(1u, std::thread::hardware_concurrency());
 }
 
 }  // namespace
@@ -382,23 +413,23 @@ bool reported_in_storage(const stdfs::path& rel) {
 }
 
 Result<std::vector<ManagedFile>> scan_repository(const stdfs::path& root) {
-  return scan_repository(root, std::max(1u, std::thread::hardware_concurrency()));
+  return scan_repository(root, default_workers());
 }
 
 Result<std::vector<ManagedFile>> scan_repository(const stdfs::path& root, unsigned workers) {
   workers = std::max(1u, workers);
-  // An unknown current directory leaves a relative root empty, which opens nothing.
-  const stdfs::path base = normalize_path(fs::absolute_path(root).value_or(stdfs::path()));
-  // The root itself may be a link (a repository kept elsewhere); only entries below it are not
-  // followed.
-  const Fd root_fd(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!root_fd.valid()) {
-    return std::vector<ManagedFile>{};
+  const Scanned scanned = scan(root, workers);
+  return managed_files(scanned.found, scanned.source_prefix, workers);
+}
+
+Result<void> for_each_scanned_file(const stdfs::path& root, const ScannedFileVisit& visit) {
+  const Scanned scanned = scan(root, default_workers());
+  ManagedFile file;
+  for (const Entry& entry : scanned.found.entries()) {
+    fill(file, scanned.found, entry, scanned.source_prefix);
+    KESTL_TRY(visit(file));
   }
-  const GitignoreMatcher matcher = ignore_matcher_at(root_fd.get());
-  Found found = Walk(root_fd.get(), matcher).run(workers);
-  found.merge_runs();
-  return managed_files(found, (base / "").native(), workers);
+  return {};
 }
 
 }  // namespace kestl::repo

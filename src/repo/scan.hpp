@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -28,5 +29,13 @@ Result<std::vector<ManagedFile>> scan_repository(const std::filesystem::path& ro
 // processor. Same result for any number.
 Result<std::vector<ManagedFile>> scan_repository(const std::filesystem::path& root,
                                                  unsigned workers);
+
+// Receives one file of a scan; the file is valid during the call only.
+using ScannedFileVisit = std::function<Result<void>(const ManagedFile& file)>;
+// Calls `visit` for each file scan_repository gives, in its order, without keeping them all: a
+// list of ManagedFile values costs more memory than everything else a pass over a large
+// repository needs. Returns the first error `visit` returns.
+Result<void> for_each_scanned_file(const std::filesystem::path& root,
+                                   const ScannedFileVisit& visit);
 
 }  // namespace kestl::repo
