@@ -35,16 +35,17 @@ class Applier {
     if (is_root_fallback(source, rel) && !fs::exists(source.c_str())) {
       return {};
     }
-    // On a new machine nearly every link is missing: making it straight away spares the
-    // readlink that would find that out first. Anything at the path, or a missing directory,
-    // takes the way below.
-    if (!options_.check && !options_.dry_run &&
+    // Missing links come in runs (a new machine, a new directory): while they do, making the
+    // link straight away spares the readlink that would find that out first. Anything at the
+    // path, or a missing directory, takes the way below, which also tells whether the run goes on.
+    if (!options_.check && !options_.dry_run && in_missing_run_ &&
         fs::try_create_symlink(source.c_str(), join_home(repo_.home, rel).c_str())) {
       ++created_;
       add_row("Created", rel);
       return {};
     }
     const LinkState state = link_state(repo_.home, rel, source);
+    in_missing_run_ = state == LinkState::missing_link;
     if (state == LinkState::linked) {
       ++unchanged_;
       add_verbose_row("Unchanged", rel);
@@ -200,6 +201,7 @@ class Applier {
   std::size_t unchanged_ = 0;
   std::size_t passed_over_ = 0;  // not linked: something of the user's is at the HOME path
   std::size_t issues_ = 0;
+  bool in_missing_run_ = true;  // whether the last HOME path looked at held nothing
   std::vector<ui::ActionRow> rows_;
   stdfs::path last_parent_;
   std::optional<stdfs::path> real_root_;
