@@ -193,8 +193,12 @@ Result<void> restore_file(const LinkItem& item) {
     return Error("Cannot restore " + item.display +
                  ": something that is not a symlink is in its place in HOME");
   }
-  KESTL_TRY(remove_home_link(item));
-  KESTL_TRY(fs::create_directories(item.home_path.parent_path()));
+  if (kind == fs::FileKind::symlink) {
+    // The link's directory is there: only a missing link may lack its parents.
+    KESTL_TRY(fs::remove_file(item.home_path));
+  } else {
+    KESTL_TRY(fs::create_directories(item.home_path.parent_path()));
+  }
   return fs::move(item.source, item.home_path);
 }
 
@@ -215,8 +219,7 @@ void prune_empty_parents(const stdfs::path& root, const stdfs::path& rel) {
   // Only directories strictly inside the root are candidates, whatever `rel` holds.
   for (;;) {
     const auto inside = repo::home_relative(dir, base);
-    if (!inside || inside->empty() || !dir.has_parent_path() || !fs::is_empty_directory(dir) ||
-        !fs::remove_directory(dir)) {
+    if (!inside || inside->empty() || !dir.has_parent_path() || !fs::remove_empty_directory(dir)) {
       return;
     }
     dir = dir.parent_path();

@@ -622,6 +622,13 @@ Result<void> remove_path(const stdfs::path& path) {
   return {};
 }
 
+Result<void> remove_file(const stdfs::path& path) {
+  if (::unlink(path.c_str()) != 0) {
+    return fail_with_errno();
+  }
+  return {};
+}
+
 Result<void> move(const stdfs::path& from, const stdfs::path& to) {
   const int err = rename_exclusive(from, to);
   if (err == 0) {
@@ -675,6 +682,12 @@ Result<void> remove_directory(const stdfs::path& dir) {
     return fail_with_errno();
   }
   return {};
+}
+
+bool remove_empty_directory(const stdfs::path& dir) {
+  // rmdir itself refuses a directory that is not empty; the access check keeps out one that is
+  // empty but could not be listed, which is_empty_directory does not call empty.
+  return ::access(dir.c_str(), R_OK) == 0 && ::rmdir(dir.c_str()) == 0;
 }
 
 Result<void> walk(const stdfs::path& dir, const WalkVisit& visit) {

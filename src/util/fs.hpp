@@ -98,6 +98,9 @@ Result<bool> unlink_if_symlink(const stdfs::path& path);
 // Unlinks a file or symbolic link, removes a directory with everything in it (never following
 // links inside), and leaves other kinds alone. A missing path is an error.
 Result<void> remove_path(const stdfs::path& path);
+// Unlinks what is at `path` when it is not a directory: for a path already known to be a file or
+// a link, without remove_path's look first.
+Result<void> remove_file(const stdfs::path& path);
 // Renames `from` to the new path `to`; across file systems, copies it (a directory recursively,
 // links as links, modes and times kept) to a temporary name beside `to`, renames that into place
 // and only then removes `from`. Never replaces anything at `to` (EEXIST), even one that appears
@@ -125,6 +128,9 @@ Result<std::vector<DirEntry>> list_directory(const stdfs::path& dir);
 bool is_empty_directory(const stdfs::path& dir);
 // Removes `dir` when it is an empty directory (rmdir).
 Result<void> remove_directory(const stdfs::path& dir);
+// Removes `dir` when it is an empty directory that can be listed (is_empty_directory); false,
+// changing nothing, otherwise. Costs two system calls where listing it would cost four.
+bool remove_empty_directory(const stdfs::path& dir);
 
 // Decides, for each entry a walk meets, whether the walk goes into it; only directories are
 // gone into, and symbolic links never.
