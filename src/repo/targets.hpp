@@ -158,7 +158,7 @@ Result<void> for_each_scanned_rel(const std::filesystem::path& root,
 // a rel whose pick is none of them is left out. Keeps the order.
 std::vector<ManagedFile> effective_variants(const std::filesystem::path& root,
                                             std::optional<std::string_view> active,
-                                            const std::vector<ManagedFile>& files);
+                                            std::vector<ManagedFile> files);
 
 // The files the active profile uses, one per rel, ordered by rel; store and scan errors are
 // returned unchanged.
