@@ -197,17 +197,23 @@ class Walk {
   }
 
   Found run(unsigned workers) {
-    run_on_threads(workers, [this] { work(); });
+    // The root is read first, on this thread alone: a repository with no directory below its
+    // root, as a new one is, then starts no thread.
+    work(1);
+    if (pending_ > 0) {
+      run_on_threads(workers, [this] { work(); });
+    }
     return std::move(found_);
   }
 
  private:
-  void work() {
+  // Reads directories from the stack until the walk ends, or until `most` have been read.
+  void work(std::size_t most = SIZE_MAX) {
     Found found;
     std::vector<Dir> subdirs;
     std::vector<char> buffer(32768);
     std::unique_lock lock(mutex_);
-    for (;;) {
+    for (std::size_t read = 0; read < most; ++read) {
       wake_.wait(lock, [this] { return !stack_.empty() || pending_ == 0; });
       if (stack_.empty()) {
         break;
