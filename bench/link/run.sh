@@ -246,10 +246,11 @@ for ((i = 0; i < runs; i++)); do
   floor_restore+=("$(time_us "$work/floor" restore "$list" "$home" "$repo")")
   fresh_add git
   add_git+=("$(time_us run_kestl add "$home/.data")")
+  # Right after the add, as the automatic commit runs: git's fsync then writes out what the add
+  # changed, as it does for kestl.
   fresh_add
   run_kestl add "$home/.data" >/dev/null
   git init -q "$repo"
-  sync
   by_hand+=("$(time_us commit_by_hand "$repo")")
 done
 ad=$(median "${add[@]}") re=$(median "${restore[@]}") fad=$(median "${floor_add[@]}")
