@@ -19,6 +19,7 @@
 #include "repo/storage.hpp"
 #include "repo/targets.hpp"
 #include "ui/print.hpp"
+#include "ui/progress.hpp"
 #include "ui/summary.hpp"
 #include "ui/table.hpp"
 #include "ui/trash.hpp"
@@ -124,8 +125,10 @@ class Adder {
       return tally(add_file(target.path, target.rel));
     }
     KESTL_TRY_ASSIGN(const std::vector<stdfs::path> files, files_below(target.path));
+    ui::Progress progress("Adding", files.size());
     for (const stdfs::path& file : files) {
       const stdfs::path rel = target.rel / file.lexically_relative(target.path);
+      progress.step(rel.native());
       if (!is_ignored(matcher_, rel)) {
         KESTL_TRY(tally(add_file(file, rel)));
       }

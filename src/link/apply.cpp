@@ -14,6 +14,7 @@
 #include "repo/scan.hpp"
 #include "repo/targets.hpp"
 #include "ui/print.hpp"
+#include "ui/progress.hpp"
 #include "ui/summary.hpp"
 #include "ui/table.hpp"
 #include "ui/trash.hpp"
@@ -203,11 +204,15 @@ Result<void> apply_links(const repo::Repo& repo, const ApplyOptions& options) {
   KESTL_TRY_ASSIGN(const std::vector<repo::ManagedFile> files, repo::scan_repository(repo.root));
   KESTL_TRY_ASSIGN(const repo::Profiles store, repo::load_profiles(repo.root));
   Applier applier(repo, options);
-  KESTL_TRY(repo::for_each_rel(repo.root, store.active, files,
-                               [&](const std::string& rel, const repo::ManagedFile* effective) {
-                                 return effective ? applier.link_effective(rel, effective->source)
-                                                  : applier.unlink_stale(rel);
-                               }));
+  {
+    ui::Progress progress(options.check ? "Checking" : "Linking", repo::count_rels(files));
+    KESTL_TRY(repo::for_each_rel(repo.root, store.active, files,
+                                 [&](const std::string& rel, const repo::ManagedFile* effective) {
+                                   progress.step(rel);
+                                   return effective ? applier.link_effective(rel, effective->source)
+                                                    : applier.unlink_stale(rel);
+                                 }));
+  }
   return applier.report();
 }
 

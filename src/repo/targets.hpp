@@ -121,6 +121,9 @@ Result<void> for_each_rel(const std::filesystem::path& root, std::optional<std::
   return {};
 }
 
+// How many HOME-relative paths `files` (a scan, ordered by rel) has: for_each_rel's visits.
+std::size_t count_rels(const std::vector<ManagedFile>& files);
+
 // Of `files` (in scan order), for each rel only the variant source_for picks under `active`;
 // a rel whose pick is none of them is left out. Keeps the order.
 std::vector<ManagedFile> effective_variants(const std::filesystem::path& root,
