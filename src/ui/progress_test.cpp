@@ -18,11 +18,11 @@ TEST(DrawPacer, WaitsForTheDelayThenKeepsToTheInterval) {
     bool due;
   };
   const Step steps[] = {
-      {0, false},    {299, false},  // quick work shows nothing
-      {300, true},                  // the first draw once the delay is over
-      {301, false},  {365, false},  // then not again within the interval
-      {366, true},   {500, true},   // a late step draws at once, and the interval restarts there
-      {565, false},  {566, true},
+      {0, false},   {299, false},  // quick work shows nothing
+      {300, true},                 // the first draw once the delay is over
+      {301, false}, {365, false},  // then not again within the interval
+      {366, true},  {500, true},   // a late step draws at once, and the interval restarts there
+      {565, false}, {566, true},
   };
   for (const Step& step : steps) {
     EXPECT_EQ(pacer.due(start + milliseconds(step.at_ms)), step.due) << step.at_ms << " ms";
