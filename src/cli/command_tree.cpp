@@ -47,6 +47,18 @@ ArgSpec positional(std::string name, std::string help) {
   return arg;
 }
 
+// The argument, whose value names something of this kind.
+ArgSpec naming(ValueKind kind, ArgSpec arg) {
+  arg.value_kind = kind;
+  return arg;
+}
+
+// The --profile option that chooses a storage: a profile's name, or no-profile.
+ArgSpec profile_option(std::string short_name, std::string value_name, std::string help) {
+  return naming(ValueKind::storage,
+                option(std::move(short_name), "profile", std::move(value_name), std::move(help)));
+}
+
 ArgSpec dry_run() {
   return flag("dry-run", "Show what would be done without making changes");
 }
@@ -123,9 +135,9 @@ CommandSpec add_command() {
       "Add a file or all files from a directory to the repository and replace them with symlinks "
       "in HOME",
       {multiple(positional("PATHS", "Path(s) to file(s) or directory(s) in HOME to be managed")),
-       option("p", "profile", "PROFILE",
-              "Target profile, or no-profile for shared files (defaults to active profile or "
-              "no-profile)"),
+       profile_option("p", "PROFILE",
+                      "Target profile, or no-profile for shared files (defaults to active profile "
+                      "or no-profile)"),
        dry_run(),
        flag("nolink", "Add to repository without creating a symlink (adds to .kestlignore)"),
        quiet(), flag("force", "Replace an existing source in the target profile")},
@@ -146,11 +158,11 @@ CommandSpec add_command() {
 CommandSpec restore_command() {
   return command(
       "restore", "Restore managed files from the repository back to your HOME (remove symlinks)",
-      {multiple(positional("TARGETS",
-                           "Files or directories to restore. Defaults to interactive "
-                           "picker")),
-       option("p", "profile", "PROFILE",
-              "Resolve targets in a specific profile, or no-profile for shared files"),
+      {naming(ValueKind::managed, multiple(positional("TARGETS",
+                                                      "Files or directories to restore. Defaults "
+                                                      "to interactive picker"))),
+       profile_option("p", "PROFILE",
+                      "Resolve targets in a specific profile, or no-profile for shared files"),
        flag("all", "Restore every file effective for the active profile to HOME", {"TARGETS"}),
        dry_run(), quiet(), skip_prompts()},
       "EXAMPLES:\n  kestl restore\n  kestl restore .config/nvim/\n  kestl restore "
@@ -162,11 +174,12 @@ CommandSpec restore_command() {
 CommandSpec unlink_command() {
   return command(
       "unlink", "Remove symlinks from your HOME without touching repository files",
-      {multiple(positional("TARGETS",
-                           "File(s) or directory(s) to unlink (auto-detected). If not provided, an "
-                           "interactive picker will be shown")),
-       option("p", "profile", "PROFILE",
-              "Resolve targets in a specific profile, or no-profile for shared files"),
+      {naming(ValueKind::managed,
+              multiple(positional("TARGETS",
+                                  "File(s) or directory(s) to unlink (auto-detected). If not "
+                                  "provided, an interactive picker will be shown"))),
+       profile_option("p", "PROFILE",
+                      "Resolve targets in a specific profile, or no-profile for shared files"),
        flag("all", "Unlink every file effective for the active profile from HOME", {"TARGETS"}),
        dry_run(), quiet(), skip_prompts()},
       "EXAMPLES:\n  kestl unlink\n  kestl unlink .config/nvim/\n  kestl unlink "
@@ -185,7 +198,7 @@ CommandSpec list_command() {
        option("", "import", "FILE",
               "Import managed file list from a JSON file and create symlinks"),
        flag("less", "View the output in an interactive pager"),
-       option("", "profile", "NAME", "Filter by profile name, or no-profile for shared files")},
+       profile_option("", "NAME", "Filter by profile name, or no-profile for shared files")},
       "EXAMPLES:\n  kestl list\n  kestl list --tree\n  kestl list --less\n  kestl list --export "
       "~/kestl-files.json\n  kestl list --import ~/kestl-files.json\n  kestl list --profile work\n "
       " kestl list --long --profile no-profile\n",
@@ -227,12 +240,13 @@ CommandSpec repo_command() {
 CommandSpec cat_command() {
   return command(
       "cat", "Display the contents of a managed file",
-      {positional("TARGET",
-                  "Path to a managed file, or a special target like 'config'. If not provided, an "
-                  "interactive picker is shown"),
+      {naming(ValueKind::managed,
+              positional("TARGET",
+                         "Path to a managed file, or a special target like 'config'. If not "
+                         "provided, an interactive picker is shown")),
        flag("less", "View the contents of a managed file in an interactive pager"),
-       option("", "profile", "NAME",
-              "Read the file from a specific profile, or no-profile for shared files")},
+       profile_option("", "NAME",
+                      "Read the file from a specific profile, or no-profile for shared files")},
       "EXAMPLES:\n  kestl cat\n  kestl cat .config/nvim/init.vim\n  kestl cat .bashrc --profile "
       "linux\n  kestl cat .config/nvim/init.vim --less\n  kestl cat config\n",
       [](const ParsedCommand& p) -> Command {
@@ -272,7 +286,7 @@ CommandSpec status_command() {
        flag("json", "Output status information in JSON format"),
        flag("counter", "Display a summary of managed files and their states"),
        flag("less", "View the output in an interactive pager"),
-       option("", "profile", "NAME", "Filter by profile name, or no-profile for shared files")},
+       profile_option("", "NAME", "Filter by profile name, or no-profile for shared files")},
       "EXAMPLES:\n  kestl status\n  kestl status --all\n  kestl status --less\n  kestl status "
       "--profile work\n",
       [](const ParsedCommand& p) -> Command {
@@ -293,9 +307,11 @@ CommandSpec doctor_command() {
 CommandSpec edit_command() {
   return command(
       "edit", "Edit a managed file from the Kestl repository",
-      {positional("TARGET", "File to edit. If not provided, an interactive picker will be shown"),
-       option("", "profile", "NAME",
-              "Edit the file from a specific profile, or no-profile for shared files")},
+      {naming(ValueKind::managed,
+              positional("TARGET",
+                         "File to edit. If not provided, an interactive picker will be shown")),
+       profile_option("", "NAME",
+                      "Edit the file from a specific profile, or no-profile for shared files")},
       "EXAMPLES:\n  kestl edit\n  kestl edit .config/nvim/init.vim\n  kestl edit .bashrc "
       "--profile linux\n",
       [](const ParsedCommand& p) -> Command {
@@ -311,12 +327,14 @@ CommandSpec secret_command() {
             [](const ParsedCommand& p) -> Command {
               return SecretCommand{SecretCommand::Add{.file = p.value("FILE").value_or("")}};
             }),
-       leaf("rm", "Unregister a file (does not delete the original)",
-            {required(positional(
-                "FILE", "HOME path or relative path as listed in .kestl/encrypted-items"))},
-            [](const ParsedCommand& p) -> Command {
-              return SecretCommand{SecretCommand::Rm{.file = p.value("FILE").value_or("")}};
-            }),
+       leaf(
+           "rm", "Unregister a file (does not delete the original)",
+           {naming(ValueKind::secret,
+                   required(positional(
+                       "FILE", "HOME path or relative path as listed in .kestl/encrypted-items")))},
+           [](const ParsedCommand& p) -> Command {
+             return SecretCommand{SecretCommand::Rm{.file = p.value("FILE").value_or("")}};
+           }),
        leaf("list", "List all registered sensitive files", {},
             [](const ParsedCommand&) -> Command { return SecretCommand{SecretCommand::List{}}; }),
        leaf(
@@ -351,9 +369,11 @@ CommandSpec git_command() {
 CommandSpec del_command() {
   return command(
       "del", "Delete files from the repository and unlink from HOME",
-      {positional("TARGET", "Files or directories to restore. Defaults to interactive picker"),
-       option("", "profile", "PROFILE",
-              "Resolve the target in a specific profile, or no-profile for shared files"),
+      {naming(
+           ValueKind::managed,
+           positional("TARGET", "Files or directories to restore. Defaults to interactive picker")),
+       profile_option("", "PROFILE",
+                      "Resolve the target in a specific profile, or no-profile for shared files"),
        flag("all", "Delete all managed files in the repo", {"TARGET"}), dry_run(), quiet(),
        skip_prompts(),
        flag("purge",
@@ -403,7 +423,7 @@ CommandSpec import_command() {
 CommandSpec mv_command() {
   return command(
       "mv", "Rename or move a managed file and update its symlink",
-      {positional("SOURCE", "Current HOME path of the managed file"),
+      {naming(ValueKind::managed, positional("SOURCE", "Current HOME path of the managed file")),
        positional("DEST", "New HOME path or filename"), dry_run(), quiet()},
       "EXAMPLES:\n  kestl mv .bashrc .bashrc_backup\n  kestl mv ~/.yarnrc ~/.yarnrc.bak\n  kestl "
       "mv "
@@ -463,9 +483,9 @@ CommandSpec snapshot_command() {
 CommandSpec source_path_command() {
   return command(
       "source-path", "Print the repository source path for a managed HOME file",
-      {required(positional("TARGET", "Managed HOME file path")),
-       option("", "profile", "NAME",
-              "Resolve the file from a specific profile, or no-profile for shared files")},
+      {naming(ValueKind::managed, required(positional("TARGET", "Managed HOME file path"))),
+       profile_option("", "NAME",
+                      "Resolve the file from a specific profile, or no-profile for shared files")},
       "EXAMPLES:\n  kestl source-path ~/.bash_profile\n  kestl source-path .bashrc --profile "
       "linux\n",
       [](const ParsedCommand& p) -> Command {
@@ -481,15 +501,16 @@ std::string name_of(const ParsedCommand& p) {
 
 CommandSpec group_command() {
   using G = GroupCommand;
-  auto name = [] { return required(positional("NAME", "Group name")); };
+  auto name = [] { return naming(ValueKind::group, required(positional("NAME", "Group name"))); };
   auto files = [](std::string help) {
     return multiple(option("", "files", "FILES", std::move(help)));
   };
   return parent(
       "group", "Manage groups of managed files",
       {leaf("create", "Create a new group with files",
-            {name(), files("Files or folders to include (relative paths). Folders are expanded "
-                           "recursively")},
+            {required(positional("NAME", "Group name")),
+             files("Files or folders to include (relative paths). Folders are expanded "
+                   "recursively")},
             [](const ParsedCommand& p) -> Command {
               return GroupCommand{G::Create{.name = name_of(p), .files = p.all("files")}};
             }),
@@ -510,7 +531,8 @@ CommandSpec group_command() {
               return GroupCommand{G::Delete{.name = name_of(p)}};
             }),
        leaf("rename", "Rename a group",
-            {positional("FROM", "Current group name"), positional("TO", "New group name")},
+            {naming(ValueKind::group, positional("FROM", "Current group name")),
+             positional("TO", "New group name")},
             [](const ParsedCommand& p) -> Command {
               return GroupCommand{G::Rename{.from = p.value("FROM"), .to = p.value("TO")}};
             }),
@@ -539,11 +561,17 @@ ProfileCommand::Transfer transfer_of(const ParsedCommand& p) {
 CommandSpec profile_command() {
   using P = ProfileCommand;
   auto transfer = [](std::string name, std::string about, std::string files_help, Builder build) {
-    return leaf(std::move(name), std::move(about),
-                {multiple(option("f", "files", "FILES", std::move(files_help))),
-                 required(positional("FROM", "Source (\"no-profile\" or profile name)")),
-                 required(option("", "to", "TO", "Destination (\"no-profile\" or profile name)"))},
-                build);
+    return leaf(
+        std::move(name), std::move(about),
+        {multiple(option("f", "files", "FILES", std::move(files_help))),
+         naming(ValueKind::storage,
+                required(positional("FROM", "Source (\"no-profile\" or profile name)"))),
+         naming(ValueKind::storage,
+                required(option("", "to", "TO", "Destination (\"no-profile\" or profile name)")))},
+        build);
+  };
+  auto name = [] {
+    return naming(ValueKind::profile, required(positional("NAME", "Profile name")));
   };
   auto description = [](std::string help) {
     return option("", "description", "DESCRIPTION", std::move(help));
@@ -580,12 +608,13 @@ CommandSpec profile_command() {
                       return ProfileCommand{P::Mv{transfer_of(p)}};
                     }),
            leaf("del", "Delete a profile entirely (restores orphaned files to no-profile storage)",
-                {required(positional("NAME", "Profile name"))},
+                {name()},
                 [](const ParsedCommand& p) -> Command {
                   return ProfileCommand{P::Del{.name = name_of(p)}};
                 }),
            leaf("rename", "Rename a profile",
-                {positional("FROM", "Current profile name"), positional("TO", "New profile name"),
+                {naming(ValueKind::profile, positional("FROM", "Current profile name")),
+                 positional("TO", "New profile name"),
                  description("Replace the profile description")},
                 [](const ParsedCommand& p) -> Command {
                   return ProfileCommand{P::Rename{.from = p.value("FROM"),
@@ -595,14 +624,13 @@ CommandSpec profile_command() {
            leaf("list", "List all available profiles",
                 {flag("long", "Show files in each profile"),
                  flag("less", "Page output through less"),
-                 positional("NAME", "Profile name to show")},
+                 naming(ValueKind::profile, positional("NAME", "Profile name to show"))},
                 [](const ParsedCommand& p) -> Command {
                   return ProfileCommand{P::List{.long_view = p.flag("long"),
                                                 .less = p.flag("less"),
                                                 .name = p.value("NAME")}};
                 }),
-           leaf("set", "Set the active profile and relink HOME",
-                {required(positional("NAME", "Profile name"))},
+           leaf("set", "Set the active profile and relink HOME", {name()},
                 [](const ParsedCommand& p) -> Command {
                   return ProfileCommand{P::Set{.name = name_of(p)}};
                 }),

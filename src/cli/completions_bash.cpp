@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/complete_values.hpp"
 #include "cli/completions_tree.hpp"
 
 namespace kestl::cli::completion {
@@ -14,9 +15,11 @@ constexpr std::string_view k_script = R"(# bash completion for {{program}}. Load
 #   source <({{program}} completions bash)
 # or append it to ~/.bash_completion.
 
-# Sets opts, subs, valopts, multiopts, words and maxpos for the command path $1.
+# Sets opts, subs, valopts, multiopts, words and maxpos for the command path $1, and
+# the kinds of value the program lists: kinds by positional (the last one repeats) and
+# optkinds as option-kind pairs; an empty kind means file names.
 {{fn}}_node() {
-    opts=() subs=() valopts=() multiopts=() words=() maxpos=0
+    opts=() subs=() valopts=() multiopts=() words=() maxpos=0 kinds=() optkinds=()
     case $1 in
 {{cases}}
     esac
@@ -51,16 +54,52 @@ constexpr std::string_view k_script = R"(# bash completion for {{program}}. Load
     return 0
 }
 
+# Sets kind to the kind of value option $1 takes.
+{{fn}}_option_kind() {
+    local i
+    kind=
+    for (( i = 0; i + 1 < ${#optkinds[@]}; i += 2 )); do
+        [[ ${optkinds[i]} == "$1" ]] && kind=${optkinds[i + 1]}
+    done
+    return 0
+}
+
+# Adds the values of kind $1 that start with $cur, one directory at a time, as the
+# program lists them (in the storage $scope names, when one was typed); file names
+# when $1 is empty.
+{{fn}}_values() {
+    if [[ -z $1 ]]; then
+        {{fn}}_files
+        return 0
+    fi
+    local value
+    local -a query=({{complete_word}} "$1" --parts)
+    [[ -n $scope ]] && query+=(--profile "$scope")
+    while IFS= read -r value; do
+        COMPREPLY+=("$value")
+    done < <(command {{quoted_program}} "${query[@]}" -- "$cur" 2>/dev/null)
+    # A directory is completed further, so no space follows it.
+    if [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == */ ]]; then
+        compopt -o nospace 2>/dev/null
+    fi
+    return 0
+}
+
 {{fn}}() {
     local cur=${COMP_WORDS[COMP_CWORD]} node={{quoted_program}} w i skip=0 multi=0 rest=0 npos=0 maxpos
-    local -a opts subs valopts multiopts words
+    local valopt= scope= kind=
+    local -a opts subs valopts multiopts words kinds optkinds
     COMPREPLY=()
     {{fn}}_node "$node"
     for (( i = 1; i < COMP_CWORD; i++ )); do
         w=${COMP_WORDS[i]}
         if (( skip )); then
             # --to=x arrives as the three words --to, = and x.
-            [[ $w == = ]] || skip=0
+            if [[ $w != = ]]; then
+                skip=0
+                {{fn}}_option_kind "$valopt"
+                [[ $kind == {{scope_kind}} ]] && scope=$w
+            fi
             continue
         fi
         if (( ! rest )) && [[ $w == -* ]]; then
@@ -71,6 +110,7 @@ constexpr std::string_view k_script = R"(# bash completion for {{program}}. Load
                 multi=1
             elif {{fn}}_has "$w" "${valopts[@]}"; then
                 skip=1
+                valopt=$w
             fi
             continue
         fi
@@ -86,7 +126,8 @@ constexpr std::string_view k_script = R"(# bash completion for {{program}}. Load
     done
     if (( skip )); then
         [[ $cur == = ]] && cur=
-        {{fn}}_files
+        {{fn}}_option_kind "$valopt"
+        {{fn}}_values "$kind"
     elif (( ! rest )) && [[ $cur == -* ]]; then
         {{fn}}_offer "${opts[@]}"
     elif (( multi )); then
@@ -98,6 +139,8 @@ constexpr std::string_view k_script = R"(# bash completion for {{program}}. Load
         if (( maxpos < 0 || npos < maxpos )); then
             if (( ${#words[@]} )); then
                 {{fn}}_offer "${words[@]}"
+            elif (( ${#kinds[@]} )); then
+                {{fn}}_values "${kinds[npos < ${#kinds[@]} ? npos : ${#kinds[@]} - 1]}"
             else
                 {{fn}}_files
             fi
@@ -139,6 +182,26 @@ std::string node_case(const Node& node) {
   if (node.max_positionals() != 0) {
     set("maxpos", std::to_string(node.max_positionals()));
   }
+  if (node.has_listed_positional()) {
+    std::vector<std::string> kinds;
+    for (const Positional& positional : node.positionals) {
+      kinds.emplace_back(query_name(positional.kind));
+    }
+    set("kinds", sh_array(kinds));
+  }
+  std::vector<std::string> option_kinds;
+  for (const Option& option : node.options) {
+    if (option.kind == ValueKind::path) {
+      continue;
+    }
+    for (const std::string& name : option.names()) {
+      option_kinds.push_back(name);
+      option_kinds.emplace_back(query_name(option.kind));
+    }
+  }
+  if (!option_kinds.empty()) {
+    set("optkinds", sh_array(option_kinds));
+  }
   return out + "            ;;\n";
 }
 
@@ -153,6 +216,8 @@ std::string bash_script(const std::vector<Node>& nodes) {
   return fill(k_script, {{"program", program},
                          {"quoted_program", sh_quote(program)},
                          {"fn", "_" + identifier(program)},
+                         {"complete_word", k_complete_word},
+                         {"scope_kind", query_name(ValueKind::storage)},
                          {"cases", cases}});
 }
 

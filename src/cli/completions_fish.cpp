@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/complete_values.hpp"
 #include "cli/completions_tree.hpp"
 
 namespace kestl::cli::completion {
@@ -15,7 +16,9 @@ namespace {
 constexpr std::string_view k_script = R"(# fish completion for {{program}}. Save it as
 # ~/.config/fish/completions/{{program}}.fish
 
-# Prints the command path typed before the token at the cursor, e.g. "{{program}} profile add".
+# Prints the command path typed before the token at the cursor, e.g. "{{program}} profile add",
+# then what that token is: "value" (of an option), "multi" (one more value of a
+# multi-valued option) or the number of positionals typed before it.
 function {{fn}}_path
     set -l words (commandline -opc)
     set -e words[1]
@@ -52,12 +55,52 @@ function {{fn}}_path
         set npos (math $npos + 1)
     end
     echo $path
+    if test $skip -eq 1
+        echo value
+    else if test $multi -eq 1
+        echo multi
+    else
+        echo $npos
+    end
 end
 
 # Whether the typed command path is exactly the arguments.
 function {{fn}}_at
-    set -l path ({{fn}}_path)
-    test "$path" = "$argv"
+    set -l state ({{fn}}_path)
+    test "$state[1]" = "$argv"
+end
+
+# Whether the typed command path is exactly the arguments after the first, and the
+# token at the cursor is what the first says: "multi", a positional's number or, with a
+# "+", that number or any later one.
+function {{fn}}_at_arg
+    set -l state ({{fn}}_path)
+    test "$state[1]" = "$argv[2..-1]"; or return 1
+    if string match -q -- '*+' $argv[1]
+        string match -qr -- '^[0-9]+$' $state[2]; and test $state[2] -ge (string trim -r -c + -- $argv[1])
+    else
+        test "$state[2]" = $argv[1]
+    end
+end
+
+# Prints the values of kind $argv[1] the program lists, in the storage named by a
+# --profile option typed on the line, if any.
+function {{fn}}_values
+    set -l query {{complete_word}} $argv[1]
+    set -l next 0
+    for w in (commandline -opc)
+        if test $next -eq 1
+            set query {{complete_word}} $argv[1] --profile $w
+            set next 0
+        else if contains -- $w {{scope_options}}
+            set next 1
+        else if contains -- (string split -m 1 = -- $w)[1] {{scope_options}}; and string match -q -- '--*=*' $w
+            set query {{complete_word}} $argv[1] --profile (string split -m 1 = -- $w)[2]
+        end
+    end
+    # Where the program cannot be found, fish would say so even with 2>/dev/null.
+    command -q {{program_word}}; or return 0
+    command {{program_word}} $query -- (commandline -ct) 2>/dev/null
 end
 
 {{complete}} -f
@@ -106,6 +149,11 @@ std::string case_arms(const std::vector<Node>& nodes, std::string_view arm, Sele
   return out;
 }
 
+// The -a argument that lists the values of a kind.
+std::string values_of(ValueKind kind, const std::string& fn) {
+  return fish_quote("(" + fn + "_values " + std::string(query_name(kind)) + ")");
+}
+
 // The `complete` lines of one node, after a blank line.
 std::string node_lines(const Node& node, const std::string& complete, const std::string& fn) {
   const std::string c =
@@ -124,7 +172,7 @@ std::string node_lines(const Node& node, const std::string& complete, const std:
       out += " -l " + fish_word(option.long_name.substr(2));
     }
     if (option.takes_value) {
-      out += " -r -F";
+      out += option.kind == ValueKind::path ? " -r -F" : " -r -f -a " + values_of(option.kind, fn);
     }
     if (!option.help.empty()) {
       out += " -d " + fish_quote(option.help);
@@ -138,8 +186,28 @@ std::string node_lines(const Node& node, const std::string& complete, const std:
     }
     out += "\n";
   }
-  if (node.has_file_positional() || node.has_multiple_option()) {
-    out += c + " -F\n";
+  if (!node.has_listed_positional()) {
+    if (node.has_file_positional() || node.has_multiple_option()) {
+      out += c + " -F\n";
+    }
+    return out;
+  }
+  // Each positional by its place, so that one listing names and one taking file names
+  // do not mix.
+  const std::string path = join_mapped(node.path, " ", fish_word);
+  auto at_arg = [&](const std::string& place) {
+    return complete + " -n " + fish_word(fn + "_at_arg " + place + " " + path);
+  };
+  for (std::size_t i = 0; i < node.positionals.size(); ++i) {
+    const Positional& positional = node.positionals[i];
+    const std::string place = std::to_string(i) + (positional.multiple ? "+" : "");
+    out +=
+        at_arg(place) +
+        (positional.kind == ValueKind::path ? " -F" : " -f -a " + values_of(positional.kind, fn)) +
+        "\n";
+  }
+  if (node.has_multiple_option()) {
+    out += at_arg("multi") + " -F\n";
   }
   return out;
 }
@@ -158,6 +226,8 @@ std::string fish_script(const std::vector<Node>& nodes) {
                       {"program_word", fish_word(program)},
                       {"fn", fn},
                       {"complete", complete},
+                      {"complete_word", k_complete_word},
+                      {"scope_options", join_mapped(scope_option_names(nodes), " ", fish_quote)},
                       {"multi_options", case_arms(nodes, k_multi_option_arm, multi_options)},
                       {"value_options", case_arms(nodes, k_value_option_arm, value_options)},
                       {"subcommands", case_arms(nodes, k_subcommand_arm, subcommands)}});

@@ -21,7 +21,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/child.hpp"
+#include "support/shell_completion.hpp"
 #include "support/temp_dir.hpp"
 #include "util/env.hpp"
 #include "util/process.hpp"
@@ -30,7 +30,18 @@ namespace kestl::cli {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Candidate;
+using test::Case;
+using test::complete_with_bash;
+using test::complete_with_fish;
+using test::complete_with_zsh;
+using test::expect_offers;
+using test::k_pty_driver;
+using test::lines;
+using test::Offers;
+using test::parse_records;
 using test::read_file;
+using test::run_shell;
 using test::TempDir;
 using test::write_file;
 
@@ -40,75 +51,6 @@ constexpr std::string_view k_tricky =
     "Say \"hi\" & it's (really) *all* $HOME [x] a:b back\\slash \\\\ `touch pwned` "
     "$(touch pwned) \xE2\x80\x98"
     "curly\xE2\x80\x99 100% {braces} ;|<>";
-
-process::ProcessResult run(std::vector<std::string> argv, const fs::path& cwd,
-                           std::vector<std::pair<std::string, std::string>> env = {}) {
-  // A hung shell would hang the suite; `timeout` ends it and the test fails instead.
-  if (env::program_on_path("timeout")) {
-    argv.insert(argv.begin(), {"timeout", "60"});
-  }
-  process::Invocation call;
-  call.argv = std::move(argv);
-  call.cwd = cwd;
-  call.env = std::move(env);
-  return test::run_or_fail(call);
-}
-
-std::vector<std::string> lines_of(std::string_view text) {
-  std::vector<std::string> out;
-  while (!text.empty()) {
-    const std::size_t end = std::min(text.find('\n'), text.size());
-    out.emplace_back(text.substr(0, end));
-    text.remove_prefix(std::min(end + 1, text.size()));
-  }
-  return out;
-}
-
-// Removes terminal colour sequences (ESC [ ... m).
-std::string without_colours(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\x1b' && i + 1 < text.size() && text[i + 1] == '[') {
-      i = std::min(text.find('m', i), text.size());
-      continue;
-    }
-    out += text[i];
-  }
-  return out;
-}
-
-// One candidate a shell offered, with the description it would show (if any).
-struct Candidate {
-  std::string text;
-  std::string description;
-};
-// The candidates for each completed line.
-using Offers = std::map<std::string, std::vector<Candidate>>;
-
-// The candidate texts, sorted, without duplicates; "./name" and "dir/" as "name", "dir".
-std::vector<std::string> texts(const std::vector<Candidate>& candidates) {
-  std::vector<std::string> out;
-  for (const Candidate& candidate : candidates) {
-    std::string text = candidate.text;
-    if (text.rfind("./", 0) == 0) {
-      text.erase(0, 2);
-    }
-    if (text.size() > 1 && text.back() == '/') {
-      text.pop_back();
-    }
-    if (!text.empty()) {
-      out.push_back(text);
-    }
-  }
-  std::sort(out.begin(), out.end());
-  out.erase(std::unique(out.begin(), out.end()), out.end());
-  return out;
-}
-
-std::vector<std::string> sorted(std::vector<std::string> words) {
-  std::sort(words.begin(), words.end());
-  return words;
-}
 
 // The sub-command names below `path` in the real tree, plus `help`.
 std::vector<std::string> subcommands_of(const std::vector<std::string>& path) {
@@ -131,13 +73,7 @@ std::vector<std::string> subcommands_of(const std::vector<std::string>& path) {
   return names;
 }
 
-// A line as typed and exactly what completing its last word offers. The shells run in
-// a directory holding the file notes.txt and the directory subdir.
-struct Case {
-  std::string line;
-  std::vector<std::string> expected;
-};
-
+// The shells run in a directory holding the file notes.txt and the directory subdir.
 const std::vector<std::string> k_files = {"notes.txt", "subdir"};
 // The options of `list` other than the conflicting --source and --tree.
 const std::vector<std::string> k_list_options = {"--long", "--export",  "--import",
@@ -168,23 +104,11 @@ std::vector<Case> grammar_cases() {
       {"kestl profile add -f a b --", {"--files", "--to", "--help"}},
       {"kestl list --source --", plus({"--source", "--tree"}, k_list_options)},
       // File names for option values, further --files values and positionals.
-      {"kestl add -p ", k_files},
-      {"kestl profile add work --to ", k_files},
+      {"kestl backup --output ", k_files},
+      {"kestl list --export ", k_files},
       {"kestl group add dev --files a ", k_files},
-      {"kestl source-path ", k_files},
+      {"kestl add ", k_files},
   };
-}
-
-void expect_offers(const Offers& offers, const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE("completing \"" + c.line + "\"");
-    const auto found = offers.find(c.line);
-    if (found == offers.end()) {
-      ADD_FAILURE() << "no result";
-      continue;
-    }
-    EXPECT_EQ(texts(found->second), sorted(c.expected));
-  }
 }
 
 // The description shown with `text` when completing `line`.
@@ -260,30 +184,6 @@ class ShellTest : public ::testing::Test {
   TempDir dir_;
   fs::path cwd_;
 };
-
-std::vector<std::string> lines(const std::vector<Case>& cases) {
-  std::vector<std::string> out;
-  for (const Case& c : cases) {
-    out.push_back(c.line);
-  }
-  return out;
-}
-
-// The words of a typed line; a trailing space starts an empty word.
-std::vector<std::string> words_of(const std::string& line) {
-  std::vector<std::string> words;
-  std::string word;
-  for (const char c : line) {
-    if (c == ' ') {
-      words.push_back(word);
-      word.clear();
-    } else {
-      word += c;
-    }
-  }
-  words.push_back(word);
-  return words;
-}
 
 TEST(CompletionScript, ExistsExactlyForTheFiveShellNames) {
   const struct {
@@ -364,60 +264,27 @@ TEST(WriteCompletions, WritesTheScriptOrFails) {
 }
 
 // ---------------------------------------------------------------------------------------
-// bash: the completion function is called the way readline calls it, with COMP_WORDS
-// and COMP_CWORD set, and prints COMPREPLY.
-
-constexpr std::string_view k_bash_driver = R"(
-source "$1" || exit 3
-shift
-COMP_WORDS=("$@")
-COMP_CWORD=$(( $# - 1 ))
-COMP_LINE="$*"
-COMP_POINT=${#COMP_LINE}
-_kestl kestl "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
-printf '%s\n' "${COMPREPLY[@]}"
-)";
-
-Offers complete_with_bash(const fs::path& script, const std::vector<std::string>& lines,
-                          const fs::path& cwd) {
-  Offers offers;
-  for (const std::string& line : lines) {
-    std::vector<std::string> argv = {
-        "bash",   "--norc",       "--noprofile", "-c", std::string(k_bash_driver),
-        "driver", script.string()};
-    for (std::string& word : words_of(line)) {
-      argv.push_back(std::move(word));
-    }
-    const process::ProcessResult r = run(argv, cwd);
-    EXPECT_TRUE(r.ok()) << line << ": " << r.err;
-    EXPECT_EQ(r.err, "") << line;
-    for (const std::string& text : lines_of(r.out)) {
-      offers[line].push_back({text, ""});
-    }
-    offers.try_emplace(line);
-  }
-  return offers;
-}
+// bash: the completion function is called the way readline calls it.
 
 TEST_F(ShellTest, BashCompletesThePathTyped) {
   if (!env::program_on_path("bash")) {
     GTEST_SKIP() << "bash is not installed (Debian package bash)";
   }
   const fs::path script = write_script(command_tree(), "bash", "kestl.bash");
-  const process::ProcessResult syntax = run({"bash", "-n", script.string()}, cwd_);
+  const process::ProcessResult syntax = run_shell({"bash", "-n", script.string()}, {cwd_});
   ASSERT_TRUE(syntax.ok()) << syntax.err;
 
   const process::ProcessResult registered =
-      run({"bash", "--norc", "--noprofile", "-c", "source \"$1\" && complete -p kestl", "check",
-           script.string()},
-          cwd_);
+      run_shell({"bash", "--norc", "--noprofile", "-c", "source \"$1\" && complete -p kestl",
+                 "check", script.string()},
+                {cwd_});
   EXPECT_EQ(registered.out, "complete -o nosort -F _kestl kestl\n") << registered.err;
 
   std::vector<Case> cases = grammar_cases();
-  cases.push_back({"kestl add --profile = ", k_files});  // --profile= split at the '='
+  cases.push_back({"kestl list --export = ", k_files});  // --export= split at the '='
   cases.push_back({"kestl cat notes.txt ", {}});         // its only positional is given
   cases.push_back({"kestl doctor ", {}});
-  expect_offers(complete_with_bash(script, lines(cases), cwd_), cases);
+  expect_offers(complete_with_bash(script, lines(cases), {cwd_}), cases);
 }
 
 TEST_F(ShellTest, BashLoadsHelpTextsLiterally) {
@@ -425,44 +292,25 @@ TEST_F(ShellTest, BashLoadsHelpTextsLiterally) {
     GTEST_SKIP() << "bash is not installed (Debian package bash)";
   }
   const fs::path script = write_script(tricky_tree(), "bash", "tricky.bash");
-  expect_offers(complete_with_bash(script, lines(k_tricky_cases), cwd_), k_tricky_cases);
+  expect_offers(complete_with_bash(script, lines(k_tricky_cases), {cwd_}), k_tricky_cases);
   EXPECT_FALSE(pwned());
 }
 
 // ---------------------------------------------------------------------------------------
 // fish: `complete -C` prints what fish would offer, with descriptions.
 
-Offers complete_with_fish(const fs::path& script, const std::vector<std::string>& lines,
-                          const fs::path& cwd) {
-  Offers offers;
-  for (const std::string& line : lines) {
-    const process::ProcessResult r =
-        run({"fish", "--no-config", "-c", "source $argv[1]; or exit 3; complete -C $argv[2]",
-             script.string(), line},
-            cwd);
-    EXPECT_TRUE(r.ok()) << line << ": " << r.err;
-    EXPECT_EQ(r.err, "") << line;
-    offers.try_emplace(line);
-    for (const std::string& text : lines_of(r.out)) {
-      const std::size_t tab = text.find('\t');
-      offers[line].push_back(
-          {text.substr(0, tab), tab == std::string::npos ? std::string() : text.substr(tab + 1)});
-    }
-  }
-  return offers;
-}
-
 TEST_F(ShellTest, FishCompletesThePathTyped) {
   if (!env::program_on_path("fish")) {
     GTEST_SKIP() << "fish is not installed (Debian package fish)";
   }
   const fs::path script = write_script(command_tree(), "fish", "kestl.fish");
-  const process::ProcessResult syntax = run({"fish", "--no-config", "-n", script.string()}, cwd_);
+  const process::ProcessResult syntax =
+      run_shell({"fish", "--no-config", "-n", script.string()}, {cwd_});
   ASSERT_TRUE(syntax.ok()) << syntax.err;
 
   std::vector<Case> cases = grammar_cases();
   cases.push_back({"kestl doctor ", {}});
-  const Offers offers = complete_with_fish(script, lines(cases), cwd_);
+  const Offers offers = complete_with_fish(script, lines(cases), {cwd_});
   expect_offers(offers, cases);
   EXPECT_EQ(description_of(offers, "kestl pr", "profile"),
             "Manage profile variants and switch dotfiles between machines");
@@ -475,7 +323,7 @@ TEST_F(ShellTest, FishShowsHelpTextsLiterally) {
     GTEST_SKIP() << "fish is not installed (Debian package fish)";
   }
   const fs::path script = write_script(tricky_tree(), "fish", "tricky.fish");
-  const Offers offers = complete_with_fish(script, lines(k_tricky_cases), cwd_);
+  const Offers offers = complete_with_fish(script, lines(k_tricky_cases), {cwd_});
   expect_offers(offers, k_tricky_cases);
   EXPECT_EQ(description_of(offers, "kestl ", "quote"), k_tricky);
   EXPECT_EQ(description_of(offers, "kestl quote --", "--weird"), std::string(k_tricky) + " flag");
@@ -485,121 +333,7 @@ TEST_F(ShellTest, FishShowsHelpTextsLiterally) {
 
 // ---------------------------------------------------------------------------------------
 // zsh and elvish complete only in their line editors, so zsh's zpty module runs them in
-// a pseudo-terminal. The zsh session runs compinit with the script in $fpath, types each
-// line from a zle-line-init hook, presses Tab (complete-word) and records every match
-// that reaches compadd, with its display string, before it exits by itself.
-
-constexpr std::string_view k_zsh_session = R"(
-PS1='> '
-stty columns 1000
-unsetopt auto_list auto_menu list_ambiguous
-setopt no_beep
-fpath=($KESTL_TEST_FPATH $fpath)
-autoload -Uz compinit
-compinit -u -D
-
-compadd() {
-  local arg
-  for arg in "$@"; do
-    [[ $arg == -- ]] && break
-    if [[ $arg == -[OAD] ]]; then
-      builtin compadd "$@"
-      return
-    fi
-  done
-  local -a kt_hits kt_descs
-  builtin compadd -O kt_hits "$@"
-  local i=${@[(i)-d]}
-  if (( i < $# )); then
-    local name=${@[i+1]}
-    if [[ $name == \(* ]]; then
-      eval "kt_descs=$name"
-    else
-      kt_descs=("${(@P)name}")
-    fi
-    builtin compadd -D kt_descs "$@"
-  fi
-  for i in {1..$#kt_hits}; do
-    print -r -- "${kt_hits[i]}"$'\t'"${kt_descs[i]}" >> $KESTL_TEST_OUT
-  done
-  builtin compadd "$@"
-}
-
-typeset -ga kt_lines
-kt_lines=("${(@f)$(<$KESTL_TEST_LINES)}")
-kt-next() {
-  if (( ! $#kt_lines )); then
-    BUFFER=exit
-    zle .accept-line
-    return
-  fi
-  print -r -- "### ${kt_lines[1]}" >> $KESTL_TEST_OUT
-  BUFFER=${kt_lines[1]}
-  CURSOR=$#BUFFER
-  shift kt_lines
-  zle complete-word
-  BUFFER=
-  zle .accept-line
-}
-zle -N zle-line-init kt-next
-)";
-
-// Runs `command` in a pseudo-terminal, types `first_input` into it and waits until it
-// exits; returns what it showed.
-constexpr std::string_view k_pty_driver = R"(
-zmodload zsh/zpty || exit 3
-zpty kt "$1"
-zpty -w kt "$2"
-local line
-while zpty -r kt line; do
-  print -rn -- "$line"
-done
-zpty -d kt
-)";
-
-// Parses "### line" headers followed by "text<TAB>display" records.
-Offers parse_records(const std::string& text) {
-  Offers offers;
-  std::string current;
-  for (const std::string& record : lines_of(text)) {
-    if (record.rfind("### ", 0) == 0) {
-      current = record.substr(4);
-      offers.try_emplace(current);
-      continue;
-    }
-    const std::string plain = without_colours(record);
-    const std::size_t tab = plain.find('\t');
-    offers[current].push_back(
-        {plain.substr(0, tab), tab == std::string::npos ? std::string() : plain.substr(tab + 1)});
-  }
-  return offers;
-}
-
-Offers complete_with_zsh(const fs::path& function_dir, const std::vector<std::string>& lines,
-                         const fs::path& work, const fs::path& cwd) {
-  write_file(work / "session.zsh", k_zsh_session);
-  std::string all;
-  for (const std::string& line : lines) {
-    all += line + "\n";
-  }
-  write_file(work / "lines", all);
-  const process::ProcessResult r = run({"zsh", "-f", "-c", std::string(k_pty_driver), "driver",
-                                        "zsh -f -i", "source " + (work / "session.zsh").string()},
-                                       cwd,
-                                       {{"KESTL_TEST_FPATH", function_dir.string()},
-                                        {"KESTL_TEST_OUT", (work / "zsh.out").string()},
-                                        {"KESTL_TEST_LINES", (work / "lines").string()}});
-  EXPECT_TRUE(r.ok()) << r.describe() << "\n" << r.out << r.err;
-  // Errors in the completion functions show on the terminal.
-  for (const std::string_view sign : {"_arguments:", "_describe:", "command not found", "_kestl"}) {
-    EXPECT_EQ(r.out.find(sign), std::string::npos) << "terminal:\n" << r.out;
-  }
-  Offers offers = parse_records(read_file(work / "zsh.out"));
-  EXPECT_EQ(offers.size(), std::set<std::string>(lines.begin(), lines.end()).size())
-      << "terminal:\n"
-      << r.out;
-  return offers;
-}
+// a pseudo-terminal.
 
 // The description part of a zsh or elvish display string "--to     -- Destination ...".
 std::string after_dashes(const std::string& display) {
@@ -612,7 +346,7 @@ TEST_F(ShellTest, ZshCompletesThePathTypedAndKeepsConflictsApart) {
     GTEST_SKIP() << "zsh is not installed (Debian package zsh)";
   }
   const fs::path script = write_script(command_tree(), "zsh", "functions/_kestl");
-  const process::ProcessResult syntax = run({"zsh", "-n", script.string()}, cwd_);
+  const process::ProcessResult syntax = run_shell({"zsh", "-n", script.string()}, {cwd_});
   ASSERT_TRUE(syntax.ok()) << syntax.err;
 
   std::vector<Case> cases = grammar_cases();
@@ -620,13 +354,13 @@ TEST_F(ShellTest, ZshCompletesThePathTypedAndKeepsConflictsApart) {
   cases.push_back({"kestl apply --check --", {"--verbose", "--quiet", "--force", "--help"}});
   cases.push_back({"kestl apply --dry-run --", {"--verbose", "--quiet", "--force", "--help"}});
   cases.push_back({"kestl list --tree --", k_list_options});
-  cases.push_back({"kestl add --profile=", k_files});
+  cases.push_back({"kestl list --export=", k_files});
   // Replaces the case without conflicts from the shared table.
   std::erase_if(cases, [](const Case& c) { return c.line == "kestl list --source --"; });
   cases.push_back({"kestl list --source --", k_list_options});
 
   const Offers offers =
-      complete_with_zsh(dir_.path() / "functions", lines(cases), dir_.path(), cwd_);
+      complete_with_zsh(dir_.path() / "functions", lines(cases), dir_.path(), {cwd_});
   expect_offers(offers, cases);
   EXPECT_EQ(after_dashes(description_of(offers, "kestl pr", "profile")),
             "Manage profile variants and switch dotfiles between machines");
@@ -638,7 +372,7 @@ TEST_F(ShellTest, ZshShowsHelpTextsLiterally) {
   }
   write_script(tricky_tree(), "zsh", "functions/_kestl");
   const Offers offers =
-      complete_with_zsh(dir_.path() / "functions", lines(k_tricky_cases), dir_.path(), cwd_);
+      complete_with_zsh(dir_.path() / "functions", lines(k_tricky_cases), dir_.path(), {cwd_});
   expect_offers(offers, k_tricky_cases);
   EXPECT_EQ(after_dashes(description_of(offers, "kestl ", "quote")), k_tricky);
   EXPECT_EQ(after_dashes(description_of(offers, "kestl quote --", "--weird")),
@@ -686,16 +420,16 @@ Offers complete_with_elvish(const fs::path& script, const std::vector<std::strin
   const fs::path home = work / "elvish-home";
   fs::create_directories(home);
   const process::ProcessResult r =
-      run({"zsh", "-f", "-c", std::string(k_pty_driver), "driver", "elvish -norc",
-           // A script that fails to load must not leave elvish waiting at its prompt.
-           "try { eval (slurp < " + (work / "session.elv").string() + ") } finally { exit }"},
-          cwd,
-          {{"HOME", home.string()},
-           {"XDG_RUNTIME_DIR", home.string()},
-           {"XDG_STATE_HOME", home.string()},
-           {"KESTL_TEST_SCRIPT", script.string()},
-           {"KESTL_TEST_OUT", (work / "elvish.out").string()},
-           {"KESTL_TEST_LINES", (work / "lines").string()}});
+      run_shell({"zsh", "-f", "-c", std::string(k_pty_driver), "driver", "elvish -norc",
+                 // A script that fails to load must not leave elvish waiting at its prompt.
+                 "try { eval (slurp < " + (work / "session.elv").string() + ") } finally { exit }"},
+                {cwd},
+                {{"HOME", home.string()},
+                 {"XDG_RUNTIME_DIR", home.string()},
+                 {"XDG_STATE_HOME", home.string()},
+                 {"KESTL_TEST_SCRIPT", script.string()},
+                 {"KESTL_TEST_OUT", (work / "elvish.out").string()},
+                 {"KESTL_TEST_LINES", (work / "lines").string()}});
   EXPECT_TRUE(r.ok()) << r.describe() << "\n" << r.out << r.err;
   Offers offers = parse_records(read_file(work / "elvish.out"));
   EXPECT_EQ(offers.size(), std::set<std::string>(lines.begin(), lines.end()).size())
@@ -707,7 +441,7 @@ Offers complete_with_elvish(const fs::path& script, const std::vector<std::strin
 void check_elvish_compiles(const fs::path& script, const fs::path& cwd) {
   const fs::path stubbed = script.string() + ".stubbed";
   write_file(stubbed, std::string(k_elvish_edit_stub) + read_file(script));
-  const process::ProcessResult r = run({"elvish", "-compileonly", stubbed.string()}, cwd);
+  const process::ProcessResult r = run_shell({"elvish", "-compileonly", stubbed.string()}, {cwd});
   EXPECT_TRUE(r.ok()) << r.out << r.err;
 }
 
@@ -720,7 +454,7 @@ TEST_F(ShellTest, ElvishCompletesThePathTyped) {
   if (!env::program_on_path("zsh")) {
     GTEST_SKIP() << "elvish completes only interactively; the pseudo-terminal needs zsh";
   }
-  const Offers offers = complete_with_elvish(script, lines(grammar_cases()), dir_.path(), cwd_);
+  const Offers offers = complete_with_elvish(script, lines(grammar_cases()), dir_.path(), {cwd_});
   expect_offers(offers, grammar_cases());
   EXPECT_EQ(after_dashes(description_of(offers, "kestl profile add work --", "--to")),
             "Destination (\"no-profile\" or profile name)");
@@ -732,7 +466,7 @@ TEST_F(ShellTest, ElvishShowsHelpTextsLiterally) {
   }
   const fs::path script = write_script(tricky_tree(), "elvish", "tricky.elv");
   check_elvish_compiles(script, cwd_);
-  const Offers offers = complete_with_elvish(script, lines(k_tricky_cases), dir_.path(), cwd_);
+  const Offers offers = complete_with_elvish(script, lines(k_tricky_cases), dir_.path(), {cwd_});
   expect_offers(offers, k_tricky_cases);
   EXPECT_EQ(after_dashes(description_of(offers, "kestl ", "quote")), k_tricky);
   EXPECT_EQ(after_dashes(description_of(offers, "kestl quote --", "--out")),

@@ -51,6 +51,7 @@ Option option_of(const CommandSpec& node_spec, const ArgSpec& arg) {
   option.short_name = arg.short_name.empty() ? "" : "-" + arg.short_name;
   option.long_name = arg.long_name.empty() ? "" : "--" + arg.long_name;
   option.takes_value = arg.kind == ArgKind::option;
+  option.kind = option.takes_value ? arg.value_kind : ValueKind::path;
   option.value_name = option.takes_value ? arg.value_name : "";
   option.help = one_line(arg.help);
   option.multiple = option.takes_value && arg.multiple;
@@ -64,6 +65,7 @@ Positional positional_of(const CommandSpec& node_spec, const ArgSpec& arg) {
   positional.name = arg.value_name;
   positional.required = arg.required;
   positional.multiple = arg.multiple;
+  positional.kind = arg.value_kind;
   positional.excludes = conflicts_of(node_spec, arg);
   return positional;
 }
@@ -145,8 +147,14 @@ int Node::max_positionals() const {
 }
 
 bool Node::has_file_positional() const {
+  return std::any_of(positionals.begin(), positionals.end(), [](const Positional& p) {
+    return p.words.empty() && p.kind == ValueKind::path;
+  });
+}
+
+bool Node::has_listed_positional() const {
   return std::any_of(positionals.begin(), positionals.end(),
-                     [](const Positional& p) { return p.words.empty(); });
+                     [](const Positional& p) { return p.kind != ValueKind::path; });
 }
 
 bool Node::has_multiple_option() const {
@@ -183,6 +191,23 @@ std::vector<std::string> value_option_names(const Node& node, bool multiple) {
     if (option.takes_value && option.multiple == multiple) {
       for (const std::string& name : option.names()) {
         out.push_back(name);
+      }
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> scope_option_names(const std::vector<Node>& nodes) {
+  std::vector<std::string> out;
+  for (const Node& node : nodes) {
+    for (const Option& option : node.options) {
+      if (option.kind != ValueKind::storage) {
+        continue;
+      }
+      for (const std::string& name : option.names()) {
+        if (std::find(out.begin(), out.end(), name) == out.end()) {
+          out.push_back(name);
+        }
       }
     }
   }

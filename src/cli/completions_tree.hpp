@@ -26,6 +26,7 @@ struct Option {
   std::string value_name;  // shown as the value's message; empty for flags
   std::string help;        // on one line
   bool takes_value = false;
+  ValueKind kind = ValueKind::path;   // what the value names
   bool multiple = false;              // several values per occurrence, repeatable
   bool exclusive = false;             // -h/--help and -V/--version: nothing may follow
   std::vector<std::string> excludes;  // ids, in both directions
@@ -40,7 +41,8 @@ struct Positional {
   std::string name;
   bool required = false;
   bool multiple = false;
-  std::vector<Word> words;  // the values to offer; empty means file names
+  ValueKind kind = ValueKind::path;
+  std::vector<Word> words;  // the values to offer; empty means values of `kind`
   std::vector<std::string> excludes;
 };
 
@@ -55,6 +57,8 @@ struct Node {
   int max_positionals() const;
   // Whether some positional completes file names.
   bool has_file_positional() const;
+  // Whether some positional names values the program lists (a kind other than path).
+  bool has_listed_positional() const;
   // Whether some option takes several values per occurrence.
   bool has_multiple_option() const;
 };
@@ -69,6 +73,9 @@ std::vector<std::string> names_of(const std::vector<Word>& words);
 std::vector<std::string> all_option_names(const Node& node);
 // Names of the node's value-taking options (`multiple` selects the multi-valued ones).
 std::vector<std::string> value_option_names(const Node& node, bool multiple);
+// Every name of every option, over all nodes, whose value chooses a storage (--profile): the
+// value typed for one narrows the managed files offered on the same line. In order, each once.
+std::vector<std::string> scope_option_names(const std::vector<Node>& nodes);
 // The fixed list of values for the node's positionals (shell names, help topics); empty
 // when they are file names.
 std::vector<Word> fixed_values(const Node& node);

@@ -79,5 +79,38 @@ TEST(Flatten, AddsWhatTheParserAddsAndKeepsParentsFirst) {
   EXPECT_EQ(names_of(fixed_values(nodes[4])), (std::vector<std::string>{"bash", "zsh"}));
 }
 
+TEST(Flatten, KeepsWhatValuesNameAndFindsTheStorageOptions) {
+  ArgSpec profile = arg(ArgKind::option, "profile");
+  profile.short_name = "p";
+  profile.value_kind = ValueKind::storage;
+  ArgSpec targets = arg(ArgKind::positional, "TARGETS");
+  targets.value_kind = ValueKind::managed;
+  ArgSpec dest = arg(ArgKind::positional, "DEST");
+  ArgSpec to = arg(ArgKind::option, "to");
+  to.value_kind = ValueKind::storage;
+  ArgSpec output = arg(ArgKind::option, "output");
+  CommandSpec mv;
+  mv.name = "mv";
+  mv.args = {targets, dest, profile, output};
+  CommandSpec transfer;
+  transfer.name = "transfer";
+  transfer.args = {to, dest, profile};
+  CommandSpec root;
+  root.name = "kestl";
+  root.subcommands = {mv, transfer};
+
+  const std::vector<Node> nodes = flatten(root, {});
+  ASSERT_EQ(nodes.size(), 4u);
+  const Node& flat_mv = nodes[1];
+  EXPECT_EQ(flat_mv.positionals[0].kind, ValueKind::managed);
+  EXPECT_EQ(flat_mv.positionals[1].kind, ValueKind::path);
+  EXPECT_EQ(flat_mv.options[0].kind, ValueKind::storage);
+  EXPECT_EQ(flat_mv.options[1].kind, ValueKind::path);
+  EXPECT_TRUE(flat_mv.has_listed_positional());
+  EXPECT_TRUE(flat_mv.has_file_positional());
+  EXPECT_FALSE(nodes[2].has_listed_positional());
+  EXPECT_EQ(scope_option_names(nodes), (std::vector<std::string>{"-p", "--profile", "--to"}));
+}
+
 }  // namespace
 }  // namespace kestl::cli::completion

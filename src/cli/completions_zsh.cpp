@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/complete_values.hpp"
 #include "cli/completions_tree.hpp"
 
 namespace kestl::cli::completion {
@@ -46,6 +47,30 @@ constexpr std::string_view k_branch = R"(
   _describe -t commands {{title}} commands
 }
 )";
+
+// The action of an argument whose values the program lists: `{{fn}}_values paths KIND`
+// or `{{fn}}_values names KIND`, to which _arguments adds compadd options after the
+// function name. Paths are completed part by part (_multi_parts), as zsh completes file
+// names; the value typed for a --profile option narrows the managed files to its storage.
+constexpr std::string_view k_values = R"zsh(
+{{fn}}_values() {
+  local kind=$argv[-1] form=$argv[-2] scope name
+  local -a values
+  for name in {{scope_options}}; do
+    [[ -n ${opt_args[$name]} ]] && scope=${(Q)opt_args[$name]}
+  done
+  values=(${(f)"$(command {{quoted_program}} {{complete_word}} $kind ${scope:+--profile} ${scope:+"$scope"} -- ${(Q)PREFIX} 2>/dev/null)"})
+  if [[ $form == paths ]]; then
+    # A leading ~/ or $HOME/ stays as typed instead of being quoted.
+    if compset -P '(\~|[$]HOME)/'; then
+      values=(${values#*/})
+    fi
+    _multi_parts "${(@)argv[1,-3]}" / values
+  else
+    compadd "${(@)argv[1,-3]}" -a values
+  fi
+}
+)zsh";
 
 constexpr std::string_view k_footer = R"(
 if [[ $funcstack[1] == {{fn}} ]]; then
@@ -91,9 +116,19 @@ std::vector<std::string> exclusion_names(const Node& node, const std::vector<std
   return out;
 }
 
+// The action completing a value of this kind: file names, or what the program lists.
+std::string kind_action(ValueKind kind, const std::string& program) {
+  if (kind == ValueKind::path) {
+    return "_files";
+  }
+  return function_name({program}) +
+         (is_home_path_kind(kind) ? "_values paths " : "_values names ") +
+         std::string(query_name(kind));
+}
+
 std::string value_action(const Node& node, const Positional& positional) {
   if (positional.words.empty()) {
-    return "_files";
+    return kind_action(positional.kind, node.path.front());
   }
   // A help topic is any sub-command of the parent, which already describes them.
   if (node.path.back() == "help") {
@@ -124,8 +159,9 @@ void add_option_descriptions(const Option& option, const Node& node,
   const std::string prefix =
       (excluded.empty() ? "" : "(" + join(excluded, " ") + ")") + (option.multiple ? "*" : "");
   const std::string help = option.help.empty() ? "" : "[" + description_text(option.help) + "]";
-  const std::string value =
-      option.takes_value ? ":" + description_text(option.value_name) + ":_files" : "";
+  const std::string value = option.takes_value ? ":" + description_text(option.value_name) + ":" +
+                                                     kind_action(option.kind, node.path.front())
+                                               : "";
   for (const std::string& name : option.names()) {
     const bool is_short = name.size() == 2;
     const std::string arity = option.takes_value ? (is_short ? "+" : "=") : "";
@@ -189,6 +225,10 @@ std::string zsh_script(const std::vector<Node>& nodes) {
   for (const Node& node : nodes) {
     out += node_function(node);
   }
+  out += fill(k_values, {{"fn", function_name({program})},
+                         {"quoted_program", sh_quote(program)},
+                         {"complete_word", k_complete_word},
+                         {"scope_options", join_mapped(scope_option_names(nodes), " ", sh_quote)}});
   return out + fill(k_footer, {{"fn", function_name(nodes.front().path)},
                                {"quoted_program", sh_quote(program)}});
 }

@@ -9,6 +9,7 @@
 #include "commands/handlers.hpp"
 #include "repo/repo.hpp"
 #include "ui/print.hpp"
+#include "ui/progress.hpp"
 #include "util/fs.hpp"
 #include "util/lock.hpp"
 #include "util/overloaded.hpp"
@@ -45,6 +46,16 @@ bool changes(const Command& command) {
   }
 }
 
+// Whether the command was told to be quiet; such a run shows no progress either.
+template <class Command>
+bool is_quiet(const Command& command) {
+  if constexpr (requires { command.quiet; }) {
+    return command.quiet;
+  } else {
+    return false;
+  }
+}
+
 // Commands that change HOME or the repository run one at a time: each holds a lock on the
 // repository root, or while there is none yet, on the nearest directory above it. Another
 // process holding it is waited for, and said so on a terminal.
@@ -69,6 +80,7 @@ Result<fs::DirectoryLock> lock_repository(const repo::Repo& repo) {
 template <class Command, class Handler>
 Result<void> run_handler(Handler handler, const Command& command) {
   constexpr RepoNeed need = Command::repo_need;
+  ui::allow_progress(!is_quiet(command));
   if constexpr (need.level == RepoNeed::Level::none) {
     return handler(command);
   } else {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -23,6 +24,17 @@ enum class ArgKind {
   flag,        // no value; present means true
 };
 
+// What the value of an option or positional names. The completions offer file names for a
+// path and ask the program for the values of the other kinds that exist.
+enum class ValueKind : std::uint8_t {
+  path,     // a path or any other text
+  profile,  // a profile of the repository
+  storage,  // a profile, or no-profile for the shared files
+  group,    // a group of the repository
+  managed,  // a managed file, by its HOME path
+  secret,   // a file listed as sensitive
+};
+
 struct ArgSpec {
   ArgKind kind = ArgKind::flag;
   std::string short_name;  // one letter without the dash, or empty
@@ -31,7 +43,8 @@ struct ArgSpec {
   std::string help;
   bool required = false;
   bool multiple = false;
-  std::vector<std::string> conflicts;  // ids (see arg_id) of arguments it excludes
+  std::vector<std::string> conflicts;      // ids (see arg_id) of arguments it excludes
+  ValueKind value_kind = ValueKind::path;  // options and positionals only
 
   // The key of this argument in ParsedCommand: the long name, or a positional's value name.
   const std::string& id() const { return kind == ArgKind::positional ? value_name : long_name; }

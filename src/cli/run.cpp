@@ -2,8 +2,11 @@
 
 #include <exception>
 #include <iostream>
+#include <string>
 #include <variant>
+#include <vector>
 
+#include "cli/complete_values.hpp"
 #include "cli/dispatch.hpp"
 #include "cli/grammar.hpp"
 #include "cli/report.hpp"
@@ -12,6 +15,10 @@
 namespace kestl::cli {
 
 int run(int argc, char** argv) {
+  // The completion scripts' question comes before everything else, outside the grammar.
+  if (argc >= 2 && argv[1] == k_complete_word) {
+    return complete_values(std::vector<std::string>(argv + 2, argv + argc));
+  }
   try {
     // Answered before anything is read or built: scripts and prompts ask it often.
     if (is_version_request(argc, argv)) {

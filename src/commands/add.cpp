@@ -20,6 +20,7 @@
 #include "repo/storage.hpp"
 #include "repo/targets.hpp"
 #include "ui/print.hpp"
+#include "ui/progress.hpp"
 #include "ui/summary.hpp"
 #include "ui/table.hpp"
 #include "ui/trash.hpp"
@@ -125,8 +126,10 @@ class Adder {
       return tally(add_file(target.path, target.rel));
     }
     KESTL_TRY_ASSIGN(const std::vector<std::string> files, files_below(target.path));
+    ui::Progress progress("Adding", files.size());
     for (const std::string& below : files) {
       const stdfs::path rel = target.rel / below;
+      progress.step(rel.native());
       if (!is_ignored(matcher_, rel)) {
         KESTL_TRY(tally(add_file(target.path / below, rel)));
       }

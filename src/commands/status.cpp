@@ -16,6 +16,7 @@
 #include "ui/pager.hpp"
 #include "ui/paint.hpp"
 #include "ui/print.hpp"
+#include "ui/progress.hpp"
 #include "util/text.hpp"
 
 namespace kestl::commands {
@@ -168,6 +169,39 @@ void show(const std::string& text, bool less) {
   }
 }
 
+// The row of every file the status is about: with `scope` only that storage's files, each checked
+// against the variant the active profile uses, else the active profile's files. Rows keep the
+// scan's order, which is by rel.
+std::vector<StatusRow> check_links(const repo::Repo& repo,
+                                   const std::vector<repo::ManagedFile>& files,
+                                   const std::optional<std::string>& active,
+                                   const std::optional<std::string>& scope) {
+  std::vector<StatusRow> rows;
+  ui::Progress progress("Checking", scope ? files.size() : repo::count_rels(files));
+  auto add_row = [&](const repo::ManagedFile& file, std::string_view expected) {
+    rows.push_back({&file, link::link_state(repo.home, file.rel, expected)});
+  };
+  if (scope) {
+    for (const repo::ManagedFile& file : files) {
+      progress.step(file.rel);
+      if (file.profile == *scope) {
+        add_row(file, repo::source_for(repo.root, active, file.rel).native());
+      }
+    }
+    return rows;
+  }
+  // The visitor never fails.
+  static_cast<void>(repo::for_each_rel(
+      repo.root, active, files, [&](const std::string& rel, const repo::ManagedFile* effective) {
+        progress.step(rel);
+        if (effective) {
+          add_row(*effective, effective->source);
+        }
+        return Result<void>();
+      }));
+  return rows;
+}
+
 }  // namespace
 
 Result<void> run_status(const repo::Repo& repo, const StatusCommand& command) {
@@ -181,27 +215,7 @@ Result<void> run_status(const repo::Repo& repo, const StatusCommand& command) {
     return {};
   }
   KESTL_TRY_ASSIGN(const repo::Profiles store, repo::load_profiles(repo.root));
-  // Rows keep the scan's order, which is by rel.
-  std::vector<StatusRow> rows;
-  auto add_row = [&](const repo::ManagedFile& file, std::string_view expected) {
-    rows.push_back({&file, link::link_state(repo.home, file.rel, expected)});
-  };
-  if (scope) {
-    // Only that storage, each file checked against the variant the active profile uses.
-    for (const repo::ManagedFile& file : files) {
-      if (file.profile == *scope) {
-        add_row(file, repo::source_for(repo.root, store.active, file.rel).native());
-      }
-    }
-  } else {
-    KESTL_TRY(repo::for_each_rel(repo.root, store.active, files,
-                                 [&](const std::string&, const repo::ManagedFile* effective) {
-                                   if (effective) {
-                                     add_row(*effective, effective->source);
-                                   }
-                                   return Result<void>();
-                                 }));
-  }
+  const std::vector<StatusRow> rows = check_links(repo, files, store.active, scope);
   if (rows.empty()) {
     ui::print_info(scope ? "No managed files for the specified profile."
                          : "No managed files for the active profile. Use --profile to inspect "

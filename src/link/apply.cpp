@@ -14,6 +14,7 @@
 #include "repo/scan.hpp"
 #include "repo/targets.hpp"
 #include "ui/print.hpp"
+#include "ui/progress.hpp"
 #include "ui/summary.hpp"
 #include "ui/table.hpp"
 #include "ui/trash.hpp"
@@ -212,11 +213,17 @@ class Applier {
 Result<void> apply_links(const repo::Repo& repo, const ApplyOptions& options) {
   KESTL_TRY_ASSIGN(const repo::Profiles store, repo::load_profiles(repo.root));
   Applier applier(repo, options);
+  // The indicator goes before the report; it counts once the scan is whole.
+  std::optional<ui::Progress> progress;
   KESTL_TRY(repo::for_each_scanned_rel(
-      repo.root, store.active, [&](const std::string& rel, const repo::ManagedFile* effective) {
+      repo.root, store.active,
+      [&](std::size_t rels) { progress.emplace(options.check ? "Checking" : "Linking", rels); },
+      [&](const std::string& rel, const repo::ManagedFile* effective) {
+        progress->step(rel);
         return effective ? applier.link_effective(rel, effective->source)
                          : applier.unlink_stale(rel);
       }));
+  progress.reset();
   return applier.report();
 }
 

@@ -6,6 +6,7 @@
 #include "repo/paths.hpp"
 #include "ui/paint.hpp"
 #include "ui/print.hpp"
+#include "ui/progress.hpp"
 #include "ui/summary.hpp"
 #include "util/fs.hpp"
 #include "util/text.hpp"
@@ -34,13 +35,15 @@ void prune_source_parents(const repo::Repo& repo, const repo::ManagedFile& file)
 }
 
 // Runs `act` on every file whose source still exists, pruning after each; the others are
-// skipped without a row.
+// skipped without a row. `doing` names the work on the progress line.
 template <class Act>
 Result<ExecutionResult> run_on_sources(const repo::Repo& repo,
                                        const std::vector<repo::ManagedFile>& files,
-                                       const std::string& label, Act act) {
+                                       const std::string& label, std::string_view doing, Act act) {
   ExecutionResult result;
+  ui::Progress progress(doing, files.size());
   for (const repo::ManagedFile& file : files) {
+    progress.step(file.rel);
     if (!fs::exists(file.source)) {
       ++result.skipped;
       continue;
@@ -60,7 +63,7 @@ Result<ExecutionResult> run_restore(const repo::Repo& repo,
   if (dry_run) {
     return plan_all(files, "Would restore");
   }
-  return run_on_sources(repo, files, "Restored",
+  return run_on_sources(repo, files, "Restored", "Restoring",
                         [](const LinkItem& item) { return restore_file(item); });
 }
 
@@ -70,7 +73,9 @@ Result<std::size_t> run_unlink(const stdfs::path& home, const std::vector<repo::
   if (dry_run) {
     result = plan_all(files, "Would unlink");
   } else {
+    ui::Progress progress("Unlinking", files.size());
     for (const repo::ManagedFile& file : files) {
+      progress.step(file.rel);
       const stdfs::path home_path = home / file.rel;
       const Result<fs::FileKind> kind = fs::kind_of(home_path);
       if (!kind || *kind == fs::FileKind::missing) {
@@ -109,7 +114,7 @@ Result<ExecutionResult> run_delete(const repo::Repo& repo,
   if (dry_run) {
     return plan_all(files, label);
   }
-  return run_on_sources(repo, files, label,
+  return run_on_sources(repo, files, label, "Deleting",
                         [purge](const LinkItem& item) { return delete_managed_file(item, purge); });
 }
 

@@ -107,7 +107,17 @@ class Found {
   std::string_view path(const Entry& entry) const {
     return std::string_view(paths_).substr(entry.offset, entry.size);
   }
+  std::string_view rel(const Entry& entry) const { return path(entry).substr(entry.storage); }
   const std::vector<Entry>& entries() const { return entries_; }
+
+  // The number of different rels of sorted entries.
+  std::size_t rel_count() const {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      count += i == 0 || rel(entries_[i]) != rel(entries_[i - 1]) ? 1 : 0;
+    }
+    return count;
+  }
 
   void add(std::string_view path, std::size_t storage) {
     entries_.push_back(Entry{paths_.size(), static_cast<std::uint32_t>(path.size()),
@@ -428,8 +438,10 @@ Result<std::vector<ManagedFile>> scan_repository(const stdfs::path& root, unsign
   return managed_files(scanned.found, scanned.source_prefix, workers);
 }
 
-Result<void> for_each_scanned_file(const stdfs::path& root, const ScannedFileVisit& visit) {
+Result<void> for_each_scanned_file(const stdfs::path& root, const ScanStart& start,
+                                   const ScannedFileVisit& visit) {
   const Scanned scanned = scan(root, default_workers());
+  start(scanned.found.rel_count());
   ManagedFile file;
   for (const Entry& entry : scanned.found.entries()) {
     fill(file, scanned.found, entry, scanned.source_prefix);

@@ -123,11 +123,16 @@ Result<void> for_each_rel(const std::filesystem::path& root, std::optional<std::
   return {};
 }
 
+// How many HOME-relative paths `files` (a scan, ordered by rel) has: for_each_rel's visits.
+std::size_t count_rels(const std::vector<ManagedFile>& files);
+
 // for_each_rel over the repository's scan (for_each_scanned_file), keeping only the files of the
-// rel at hand: `effective` is valid during the call only.
+// rel at hand: `effective` is valid during the call only. `start` is told the number of rels
+// before the first visit.
 template <class Visit>
 Result<void> for_each_scanned_rel(const std::filesystem::path& root,
-                                  std::optional<std::string_view> active, Visit&& visit) {
+                                  std::optional<std::string_view> active, const ScanStart& start,
+                                  Visit&& visit) {
   VariantPicker picker(root, active);
   // The files of one rel, reused from rel to rel so that their texts keep their capacity.
   std::vector<ManagedFile> variants;
@@ -150,7 +155,7 @@ Result<void> for_each_scanned_rel(const std::filesystem::path& root,
     variants[count++] = file;
     return {};
   };
-  KESTL_TRY(for_each_scanned_file(root, add_variant));
+  KESTL_TRY(for_each_scanned_file(root, start, add_variant));
   return visit_rel();
 }
 

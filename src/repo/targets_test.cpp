@@ -481,15 +481,19 @@ TEST_F(Resolution, EachScannedRelIsVisitedAsOverTheWholeScan) {
     ASSERT_TRUE(files);
     Visits listed;
     Visits scanned;
+    std::size_t told = 0;
     ASSERT_TRUE(for_each_rel(root(), active, *files, recorder(listed)));
-    ASSERT_TRUE(for_each_scanned_rel(root(), active, recorder(scanned)));
+    ASSERT_TRUE(for_each_scanned_rel(
+        root(), active, [&](std::size_t rels) { told = rels; }, recorder(scanned)));
     EXPECT_GE(listed.size(), 7U);
     EXPECT_EQ(scanned, listed);
+    EXPECT_EQ(told, listed.size());
   }
 
   int visited = 0;
-  const Result<void> stopped =
-      for_each_scanned_rel(root(), std::nullopt, [&](const std::string&, const ManagedFile*) {
+  const Result<void> stopped = for_each_scanned_rel(
+      root(), std::nullopt, [](std::size_t) {},
+      [&](const std::string&, const ManagedFile*) {
         return ++visited == 2 ? Result<void>(Error("stop")) : Result<void>();
       });
   ASSERT_FALSE(stopped);

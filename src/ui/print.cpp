@@ -5,11 +5,13 @@
 #include <string>
 
 #include "ui/paint.hpp"
+#include "ui/progress.hpp"
 
 namespace kestl::ui {
 namespace {
 
 void write_to(std::FILE* stream, std::string_view bytes) {
+  erase_progress_line();
   // A failing write (a closed pipe, a full disk) has nowhere to be reported; the
   // stream's error flag stays set.
   if (!bytes.empty()) {

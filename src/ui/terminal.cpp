@@ -14,6 +14,8 @@
 #include <csignal>
 #include <cstdio>
 
+#include "ui/progress.hpp"
+
 namespace kestl::ui::terminal {
 namespace {
 
@@ -426,6 +428,7 @@ Offset advance(Offset from, std::string_view text, int columns) {
 }
 
 void write(std::string_view bytes) {
+  erase_progress_line();
   std::fflush(stdout);
   // Not under SigintBlock: a terminal stopped with Ctrl+S can hold the write, and Ctrl+C must
   // still get through then.

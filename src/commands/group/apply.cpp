@@ -7,6 +7,7 @@
 #include "repo/profile_store.hpp"
 #include "ui/paint.hpp"
 #include "ui/print.hpp"
+#include "ui/progress.hpp"
 #include "util/fs.hpp"
 
 namespace kestl::commands::group {
@@ -58,8 +59,12 @@ Result<void> run_apply(const repo::Repo& repo, const GroupCommand::Apply& comman
   KESTL_TRY_ASSIGN(const repo::GroupMembers* const members, find_group(groups, command.name));
   KESTL_TRY_ASSIGN(const repo::Profiles profiles, repo::load_profiles(repo.root));
   Tally tally;
-  for (const std::string& member : *members) {
-    KESTL_TRY(apply_member(repo, profiles.active, member, tally));
+  {
+    ui::Progress progress("Linking", members->size());
+    for (const std::string& member : *members) {
+      progress.step(member);
+      KESTL_TRY(apply_member(repo, profiles.active, member, tally));
+    }
   }
   if (!members->empty() && tally.linked == 0 && tally.skipped == 0) {
     ui::write_out(ui::style("Nothing to do.", ui::k_dim) + "\n");

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "commands/group/group.hpp"
+#include "ui/progress.hpp"
 #include "util/fs.hpp"
 #include "util/text.hpp"
 
@@ -10,7 +11,9 @@ namespace kestl::commands::group {
 Result<void> run_unlink(const repo::Repo& repo, const GroupCommand::Unlink& command) {
   KESTL_TRY_ASSIGN(repo::Groups groups, repo::load_groups(repo));
   KESTL_TRY_ASSIGN(const repo::GroupMembers* const members, find_group(groups, command.name));
+  ui::Progress progress("Unlinking", members->size());
   for (const std::string& member : *members) {
+    progress.step(member);
     if (!repo::member_inside_home(member)) {
       report_skipped(member, "outside HOME");
       continue;

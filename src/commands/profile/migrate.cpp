@@ -12,6 +12,7 @@
 #include "repo/storage.hpp"
 #include "ui/paint.hpp"
 #include "ui/print.hpp"
+#include "ui/progress.hpp"
 #include "util/fs.hpp"
 #include "util/text.hpp"
 
@@ -149,7 +150,9 @@ Result<void> migrate_old_common(Migration& migration) {
   }
   std::vector<stdfs::path> files = fs::regular_files_below(old_common);
   std::sort(files.begin(), files.end(), repo::path_less);
+  ui::Progress progress("Migrating", files.size());
   for (const stdfs::path& rel : files) {
+    progress.step(rel.native());
     KESTL_TRY(
         migrate_entry(migration, old_common / rel, rel,
                       std::string(repo::k_legacy_common_dir) + "/" + text::display_path(rel)));

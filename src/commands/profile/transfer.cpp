@@ -19,6 +19,7 @@
 #include "repo/targets.hpp"
 #include "ui/paint.hpp"
 #include "ui/print.hpp"
+#include "ui/progress.hpp"
 #include "util/fs.hpp"
 #include "util/text.hpp"
 
@@ -249,9 +250,14 @@ Result<void> transfer(const repo::Repo& repo, const ProfileCommand::Transfer& co
   const Ends ends{{from, std::move(from_dir)}, {to, std::move(to_dir)}};
   KESTL_TRY_ASSIGN(const Selection selection, select_paths(repo, ends, command.files));
   std::size_t count = 0;
-  for (const stdfs::path& rel : selection.paths()) {
-    KESTL_TRY_ASSIGN(const bool done, transfer_file(repo, ends, mode, rel));
-    count += done ? 1 : 0;
+  {
+    ui::Progress progress(mode == TransferMode::copy ? "Copying" : "Moving",
+                          selection.paths().size());
+    for (const stdfs::path& rel : selection.paths()) {
+      progress.step(rel.native());
+      KESTL_TRY_ASSIGN(const bool done, transfer_file(repo, ends, mode, rel));
+      count += done ? 1 : 0;
+    }
   }
   if (count == 0) {
     ui::write_out(ui::style("Nothing to do.", ui::k_dim) + "\n");
