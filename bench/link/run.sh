@@ -22,6 +22,20 @@
 # than the floor's check time, doctor more than 3 times apply --check, add or restore more than
 # 1.5 times the floor's, the automatic commit more than 1.1 times the commit by hand, a command
 # more than 20 MB at 50,000 files, or start-up more than 1 ms above /bin/true.
+# Goals not met on the 2-core virtual machine this was tuned on (where each new page of memory
+# costs 5 to 10 microseconds and every path a system call names is walked anew):
+#   - status at 10,000 files: about 1.1 times the floor's check; it keeps every file's
+#     ManagedFile and row for its views, where apply --check streams the scan;
+#   - add: about 2 times its floor; per file it also looks at the stored copy and the HOME
+#     path, checks the copy's real place, keeps a row, and relinks the whole repository after;
+#   - the automatic commit: about 1.1 to 1.4 times git by hand, in a measure that is the
+#     difference of two adds; kestl runs `git diff --cached --quiet` before committing so that
+#     a commit with nothing to commit runs no hooks;
+#   - peak memory of add and restore at 50,000 files (21 and 30 MB): each keeps a ManagedFile
+#     (about 240 bytes) and a table row for every file;
+#   - start-up: about 1 ms above /bin/true for --version, 1.7 to 2 ms for repo path and status;
+#     a kestl whose main returns at once already costs about 0.9 ms (mapping and relocating a
+#     4 MB binary, the C++ runtime's locale set-up, about 90 page faults).
 # Usage: bench/link/run.sh [build-dir] [runs]
 set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
