@@ -24,7 +24,10 @@
 # more than 20 MB at 50,000 files, or start-up more than 1 ms above /bin/true.
 # Goals not met on the 2-core virtual machine this was tuned on (where each new page of memory
 # costs 5 to 10 microseconds and every path a system call names is walked anew):
-#   - status at 10,000 files: about 1.1 times the floor's check; it keeps every file's
+#   - on the edge from run to run: apply into an empty HOME at 1.15 to 1.3 times the floor (the
+#     scan, about 20 ms at 10,000 files, comes before the first link), apply --check at 10,000
+#     files at 0.99 to 1.01 times;
+#   - status at 10,000 files: 1.04 to 1.14 times the floor's check; it keeps every file's
 #     ManagedFile and row for its views, where apply --check streams the scan;
 #   - add: about 2 times its floor; per file it also looks at the stored copy and the HOME
 #     path, checks the copy's real place, keeps a row, and relinks the whole repository after;
