@@ -16,8 +16,8 @@ FUZZ_PACKAGES := clang libclang-rt-dev
 PACKAGE_PACKAGES := dpkg-dev file man-db binutils
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps test-deps build test asan fuzz demo install uninstall package package-test \
-        format format-check lint clean
+.PHONY: all deps test-deps build test asan fuzz demo release install uninstall package \
+        package-test format format-check lint clean
 
 all: build
 
@@ -88,8 +88,11 @@ define release_build
 	@cmake --build $(RELEASE_BUILD) -j $(JOBS)
 endef
 
-install: deps
+# The optimised build alone, as install builds it; bench/link measures this one.
+release: deps
 	$(call release_build,$(PREFIX))
+
+install: release
 	@DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_BUILD) --strip
 	@[ "$$(sort $(RELEASE_BUILD)/install_manifest.txt)" = \
 	   "$$(printf '%s\n' $(addprefix $(PREFIX)/,$(INSTALLED_FILES)) | sort)" ] || \

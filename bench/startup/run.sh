@@ -1,43 +1,40 @@
 #!/usr/bin/env bash
-# Start-up cost: times N runs of `kestl --version` and `kestl repo path` against N runs
-# of /bin/true in a throwaway HOME, and prints the cost per run above /bin/true.
-# Usage: bench/startup/run.sh [path/to/kestl] [runs]
+# Start-up cost: runs `kestl --version`, `kestl repo path` and `kestl status` on an empty
+# repository in turns with /bin/true (bench/startup/spawn_time.cpp spawns each directly, in a
+# throwaway HOME and a clean environment) and prints each one's median time and its cost above
+# /bin/true. Fails when a command costs more than 1 ms above /bin/true.
+# Usage: bench/startup/run.sh [path/to/kestl] [rounds]
 set -euo pipefail
-kestl=$(realpath "${1:-build/kestl}")
-runs=${2:-200}
-target_ms=3
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+kestl=$(realpath "${1:-$source_dir/build-release/kestl}")
+rounds=${2:-300}
+max_above_us=1000
 
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
-mkdir -p "$home/.dotfiles"
+work=$(mktemp -d)
+trap 'rm -rf -- "$work"' EXIT
+c++ -O2 -std=c++20 -o "$work/spawn_time" "$source_dir/bench/startup/spawn_time.cpp"
+mkdir -p "$work/home/.dotfiles"
 
-# Runs the command `runs` times in a clean environment and prints the total seconds.
-time_runs() {
-  local start end
-  start=$(date +%s.%N)
-  for ((i = 0; i < runs; i++)); do
-    env -i HOME="$home" PATH=/usr/bin:/bin "$@" >/dev/null
-  done
-  end=$(date +%s.%N)
-  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }'
-}
+env -i HOME="$work/home" PATH=/usr/bin:/bin LANG=C.UTF-8 "$work/spawn_time" "$rounds" \
+  -- /bin/true -- "$kestl" --version -- "$kestl" repo path -- "$kestl" status >"$work/times"
 
-calc() { awk "BEGIN { printf \"%.3f\", $1 }"; }
-
-baseline=$(time_runs /bin/true)
-printf '%-22s %8s %12s\n' "command" "ms/run" "above true"
-printf '%-22s %8.3f %12s\n' "/bin/true" "$(calc "$baseline * 1000 / $runs")" "-"
 status=0
-for args in "--version" "repo path"; do
-  # shellcheck disable=SC2086 # the words are the arguments
-  total=$(time_runs "$kestl" $args)
-  per_run=$(calc "$total * 1000 / $runs")
-  above=$(calc "($total - $baseline) * 1000 / $runs")
-  ratio=$(calc "$total / $baseline")
-  printf '%-22s %8.3f %9.3f ms  (%.1fx true)\n' "kestl $args" "$per_run" "$above" "$ratio"
-  if awk -v a="$above" -v t="$target_ms" 'BEGIN { exit !(a > t) }'; then
-    echo "  above the target of ${target_ms} ms per run"
+read -r baseline _ _ <"$work/times"
+printf '%-22s %9s %12s\n' "command" "median ms" "above true"
+while read -r median _ command; do
+  shown=${command/#$kestl/kestl}
+  if [[ $command == /bin/true ]]; then
+    printf '%-22s %9.3f %12s\n' "$shown" "$(awk -v t="$median" 'BEGIN { print t / 1000 }')" "-"
+    continue
+  fi
+  above=$((median - baseline))
+  printf '%-22s %9.3f %9.3f ms  (%.2fx true)\n' "$shown" \
+    "$(awk -v t="$median" 'BEGIN { print t / 1000 }')" \
+    "$(awk -v t="$above" 'BEGIN { print t / 1000 }')" \
+    "$(awk -v a="$median" -v b="$baseline" 'BEGIN { print a / b }')"
+  if ((above > max_above_us)); then
+    echo "  $shown costs more than $((max_above_us / 1000)) ms above /bin/true"
     status=1
   fi
-done
+done <"$work/times"
 exit $status

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -91,7 +92,7 @@ class Parser {
       std::cout << help_of(deepest());
       return 0;
     } catch (const CLI::CallForVersion&) {
-      std::cout << "kestl " << program_version() << "\n";
+      std::cout << version_text();
       return 0;
     } catch (const CLI::RequiredError& e) {
       const CLI::App* node = deepest();
@@ -324,6 +325,15 @@ class Parser {
 };
 
 }  // namespace
+
+std::string version_text() {
+  return std::string("kestl ") + program_version() + "\n";
+}
+
+bool is_version_request(int argc, const char* const* argv) {
+  return argc == 2 &&
+         (std::string_view(argv[1]) == "-V" || std::string_view(argv[1]) == "--version");
+}
 
 std::variant<ParsedCommand, int> parse_command_line(int argc, const char* const* argv) {
   Parser parser(needed_branch(argc, argv));

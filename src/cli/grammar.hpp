@@ -67,6 +67,11 @@ struct CommandSpec {
 const CommandSpec& command_tree();
 // The version in CMake's project(), e.g. "0.3.3".
 const char* program_version();
+// What -V and --version print: "kestl 0.3.3" and a newline.
+std::string version_text();
+// Whether the command line is a lone -V or --version, which needs neither the configuration
+// nor the grammar.
+bool is_version_request(int argc, const char* const* argv);
 
 // What the command line selected: the command path below the root
 // (e.g. {"profile", "add"}), the values given, keyed by ArgSpec::id(), and the builder of the

@@ -20,6 +20,11 @@ int run(int argc, char** argv) {
     return complete_values(std::vector<std::string>(argv + 2, argv + argc));
   }
   try {
+    // Answered before anything is read or built: scripts and prompts ask it often.
+    if (is_version_request(argc, argv)) {
+      std::cout << version_text();
+      return 0;
+    }
     decide_colour();
     auto parsed = parse_command_line(argc, argv);
     if (const int* status = std::get_if<int>(&parsed)) {

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -124,13 +125,13 @@ class Adder {
     if (!target.directory) {
       return tally(add_file(target.path, target.rel));
     }
-    KESTL_TRY_ASSIGN(const std::vector<stdfs::path> files, files_below(target.path));
+    KESTL_TRY_ASSIGN(const std::vector<std::string> files, files_below(target.path));
     ui::Progress progress("Adding", files.size());
-    for (const stdfs::path& file : files) {
-      const stdfs::path rel = target.rel / file.lexically_relative(target.path);
+    for (const std::string& below : files) {
+      const stdfs::path rel = target.rel / below;
       progress.step(rel.native());
       if (!is_ignored(matcher_, rel)) {
-        KESTL_TRY(tally(add_file(file, rel)));
+        KESTL_TRY(tally(add_file(target.path / below, rel)));
       }
     }
     return {};
@@ -175,7 +176,7 @@ class Adder {
       }
       KESTL_TRY(fs::remove_path(home_path));
       KESTL_TRY(repo::add_ignore_pattern(repo_.root, repo::pattern_for_file(rel.string())));
-      row.label = ui::done_label("Added (nolink)");
+      row.label = done_label("Added (nolink)");
       return row;
     }
     if (dest_exists && !command_.force) {
@@ -188,7 +189,7 @@ class Adder {
       row.label = (command_.nolink ? "Would add (nolink)" : "Would add") + note;
       return row;
     }
-    KESTL_TRY(fs::create_directories(dest.parent_path()));
+    KESTL_TRY(make_parent(dest));
     KESTL_TRY(check_destination(home_path, dest, dest_exists && is_link));
     if (dest_exists) {
       KESTL_TRY(ui::move_to_trash(dest));
@@ -201,11 +202,11 @@ class Adder {
     }
     if (command_.nolink) {
       KESTL_TRY(repo::add_ignore_pattern(repo_.root, repo::pattern_for_file(rel.string())));
-      row.label = ui::done_label("Added (nolink)" + note);
+      row.label = done_label("Added (nolink)" + note);
       return row;
     }
     KESTL_TRY(fs::create_symlink(dest, home_path));
-    row.label = ui::done_label("Added" + note);
+    row.label = done_label("Added" + note);
     return row;
   }
 
@@ -214,7 +215,7 @@ class Adder {
   // A HOME link being stored must not lead into the copy that is about to be removed.
   Result<void> check_destination(const stdfs::path& home_path, const stdfs::path& dest,
                                  bool replacing_with_link) {
-    const stdfs::path real_dest = real_location(dest);
+    const stdfs::path real_dest = real_parent(dest) / dest.filename();
     if (!repo::is_inside_home(real_dest, real_root())) {
       return Error("Cannot store " + text::display_path(home_path) + ": " +
                    text::display_path(dest) + " leads out of the repository");
@@ -229,18 +230,51 @@ class Adder {
     return {};
   }
 
-  // The regular files below `dir` in path order. Links are not followed, and the repository is
-  // never entered: its files would be moved into itself. Nor is a git repository of its own
-  // (a directory holding ".git"), whose internals would be moved and linked, breaking it; git
-  // passes over such a directory too, and its files can still be added one by one.
-  Result<std::vector<stdfs::path>> files_below(const stdfs::path& dir) const {
-    std::vector<stdfs::path> files;
+  // Files come in path order, so consecutive ones mostly share a parent already made.
+  Result<void> make_parent(const stdfs::path& dest) {
+    stdfs::path parent = dest.parent_path();
+    if (parent != last_parent_made_) {
+      KESTL_TRY(fs::create_directories(parent));
+      last_parent_made_ = std::move(parent);
+    }
+    return {};
+  }
+
+  // The parent of `dest` with every link resolved, asked of the system once per directory: each
+  // answer costs a readlink per component. Nothing this command does changes it meanwhile, as
+  // only files are moved and linked.
+  const stdfs::path& real_parent(const stdfs::path& dest) {
+    stdfs::path parent = dest.parent_path();
+    if (parent != real_parent_of_) {
+      real_parent_ = fs::canonical_path(parent).value_or(parent);
+      real_parent_of_ = std::move(parent);
+    }
+    return real_parent_;
+  }
+
+  // ui::done_label asks each time whether standard output is a terminal; the rows of one run
+  // repeat a few labels.
+  const std::string& done_label(const std::string& text) {
+    auto [label, added] = done_labels_.try_emplace(text);
+    if (added) {
+      label->second = ui::done_label(text);
+    }
+    return label->second;
+  }
+
+  // The regular files below `dir`, relative to it, in path order. Links are not followed, and the
+  // repository is never entered: its files would be moved into itself. Nor is a git repository of
+  // its own (a directory holding ".git"), whose internals would be moved and linked, breaking it;
+  // git passes over such a directory too, and its files can still be added one by one. Texts, not
+  // paths: a path keeps each of its components apart, ten times the memory for a large directory.
+  Result<std::vector<std::string>> files_below(const stdfs::path& dir) const {
+    std::vector<std::string> files;
     if (holds_git_repository(dir)) {
       return files;
     }
     const auto visit = [&](const fs::DirEntry& entry) {
       if (entry.kind == fs::FileKind::regular) {
-        files.push_back(entry.path);
+        files.push_back(entry.rel.native());
       }
       // Asked for every directory: an earlier file of this run may have created the repository.
       return entry.kind != fs::FileKind::directory ||
@@ -248,7 +282,9 @@ class Adder {
     };
     KESTL_TRY(
         with_context(fs::walk(dir, visit), "Failed to read directory " + text::display_path(dir)));
-    std::sort(files.begin(), files.end(), repo::path_less);
+    std::sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
+      return repo::compare_paths(a, b) < 0;
+    });
     return files;
   }
 
@@ -282,6 +318,10 @@ class Adder {
   stdfs::path real_root_;
   bool real_root_found_ = false;
   std::vector<ui::ActionRow> rows_;
+  stdfs::path last_parent_made_;
+  stdfs::path real_parent_of_;
+  stdfs::path real_parent_;
+  std::map<std::string, std::string> done_labels_;
   std::size_t count_ = 0;
   std::size_t skipped_ = 0;
 };

@@ -178,14 +178,14 @@ std::vector<StatusRow> check_links(const repo::Repo& repo,
                                    const std::optional<std::string>& scope) {
   std::vector<StatusRow> rows;
   ui::Progress progress("Checking", scope ? files.size() : repo::count_rels(files));
-  auto add_row = [&](const repo::ManagedFile& file, const std::filesystem::path& expected) {
+  auto add_row = [&](const repo::ManagedFile& file, std::string_view expected) {
     rows.push_back({&file, link::link_state(repo.home, file.rel, expected)});
   };
   if (scope) {
     for (const repo::ManagedFile& file : files) {
       progress.step(file.rel);
       if (file.profile == *scope) {
-        add_row(file, repo::source_for(repo.root, active, file.rel));
+        add_row(file, repo::source_for(repo.root, active, file.rel).native());
       }
     }
     return rows;

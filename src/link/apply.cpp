@@ -31,12 +31,22 @@ class Applier {
   Applier(const repo::Repo& repo, const ApplyOptions& options) : repo_(repo), options_(options) {}
 
   // The HOME path of an effective file: correct it, or in check mode report it.
-  Result<void> link_effective(const stdfs::path& rel, const stdfs::path& source) {
+  Result<void> link_effective(const std::string& rel, const std::string& source) {
     // source_for found any other source on disk a moment ago; only its fallback is unchecked.
-    if (is_root_fallback(source, rel) && !fs::exists(source)) {
+    if (is_root_fallback(source, rel) && !fs::exists(source.c_str())) {
+      return {};
+    }
+    // Missing links come in runs (a new machine, a new directory): while they do, making the
+    // link straight away spares the readlink that would find that out first. Anything at the
+    // path, or a missing directory, takes the way below, which also tells whether the run goes on.
+    if (!options_.check && !options_.dry_run && in_missing_run_ &&
+        fs::try_create_symlink(source.c_str(), join_home(repo_.home, rel).c_str())) {
+      ++created_;
+      add_row("Created", rel);
       return {};
     }
     const LinkState state = link_state(repo_.home, rel, source);
+    in_missing_run_ = state == LinkState::missing_link;
     if (state == LinkState::linked) {
       ++unchanged_;
       add_verbose_row("Unchanged", rel);
@@ -82,7 +92,7 @@ class Applier {
   }
 
   // The HOME path of a file that is not effective: a link into the repository there goes.
-  Result<void> unlink_stale(const stdfs::path& rel) {
+  Result<void> unlink_stale(const std::string& rel) {
     const stdfs::path target = repo_.home / rel;
     const auto pointed = resolve_link_target(target);
     if (!pointed || !repo::is_inside_home(*pointed, repo_.root)) {
@@ -133,7 +143,7 @@ class Applier {
  private:
   // With `trashed` the label notes that the old content went to the trash. The table has no
   // symbol for such a label, so a done one gets it here.
-  void add_row(std::string_view label, const stdfs::path& rel, bool trashed = false) {
+  void add_row(std::string_view label, const std::string& rel, bool trashed = false) {
     std::string text(label);
     if (trashed) {
       text += ui::k_trash_note;
@@ -144,18 +154,17 @@ class Applier {
     rows_.push_back({std::move(text), text::display_path(rel)});
   }
 
-  void add_verbose_row(const char* label, const stdfs::path& rel) {
+  void add_verbose_row(const char* label, const std::string& rel) {
     if (options_.verbose && !options_.quiet) {
       add_row(label, rel);
     }
   }
 
   // Whether `source` is <root>/<rel>, compared as text: this runs for every managed file.
-  bool is_root_fallback(const stdfs::path& source, const stdfs::path& rel) const {
-    const std::string_view text = source.native();
+  bool is_root_fallback(std::string_view source, std::string_view rel) const {
     const std::string& root = repo_.root.native();
-    return text.size() == root.size() + 1 + rel.native().size() && text.starts_with(root) &&
-           text[root.size()] == '/' && text.ends_with(rel.native());
+    return source.size() == root.size() + 1 + rel.size() && source.starts_with(root) &&
+           source[root.size()] == '/' && source.ends_with(rel);
   }
 
   // Files come in path order, so consecutive ones mostly share a parent already made.
@@ -171,7 +180,7 @@ class Applier {
   // --force moves what occupies a HOME path to the trash. When a linked directory (or a managed
   // name that happens to be the repository's) puts that path inside the repository or makes it
   // hold the repository, that would take stored files out of it, so it is left with a warning.
-  bool overlaps_repository(const stdfs::path& target, const stdfs::path& rel) {
+  bool overlaps_repository(const stdfs::path& target, const std::string& rel) {
     if (!real_root_) {
       real_root_ = fs::canonical_path(repo_.root).value_or(repo_.root);
     }
@@ -193,6 +202,7 @@ class Applier {
   std::size_t unchanged_ = 0;
   std::size_t passed_over_ = 0;  // not linked: something of the user's is at the HOME path
   std::size_t issues_ = 0;
+  bool in_missing_run_ = true;  // whether the last HOME path looked at held nothing
   std::vector<ui::ActionRow> rows_;
   stdfs::path last_parent_;
   std::optional<stdfs::path> real_root_;
@@ -201,18 +211,19 @@ class Applier {
 }  // namespace
 
 Result<void> apply_links(const repo::Repo& repo, const ApplyOptions& options) {
-  KESTL_TRY_ASSIGN(const std::vector<repo::ManagedFile> files, repo::scan_repository(repo.root));
   KESTL_TRY_ASSIGN(const repo::Profiles store, repo::load_profiles(repo.root));
   Applier applier(repo, options);
-  {
-    ui::Progress progress(options.check ? "Checking" : "Linking", repo::count_rels(files));
-    KESTL_TRY(repo::for_each_rel(repo.root, store.active, files,
-                                 [&](const std::string& rel, const repo::ManagedFile* effective) {
-                                   progress.step(rel);
-                                   return effective ? applier.link_effective(rel, effective->source)
-                                                    : applier.unlink_stale(rel);
-                                 }));
-  }
+  // The indicator goes before the report; it counts once the scan is whole.
+  std::optional<ui::Progress> progress;
+  KESTL_TRY(repo::for_each_scanned_rel(
+      repo.root, store.active,
+      [&](std::size_t rels) { progress.emplace(options.check ? "Checking" : "Linking", rels); },
+      [&](const std::string& rel, const repo::ManagedFile* effective) {
+        progress->step(rel);
+        return effective ? applier.link_effective(rel, effective->source)
+                         : applier.unlink_stale(rel);
+      }));
+  progress.reset();
   return applier.report();
 }
 

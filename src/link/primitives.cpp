@@ -79,18 +79,16 @@ bool is_plain_absolute(std::string_view text) {
 // link_points_to for a link whose content has been read. Links the program made hold exactly the
 // source, and other plain absolute contents are compared as text; building and normalising paths
 // for every managed file would cost more than the system calls.
-bool content_points_to(std::string_view link, std::string_view content,
-                       const stdfs::path& expected) {
-  if (content == expected.native() ||
-      (is_plain_absolute(content) && same_components(content, expected.native()))) {
+bool content_points_to(std::string_view link, std::string_view content, std::string_view expected) {
+  if (content == expected || (is_plain_absolute(content) && same_components(content, expected))) {
     return true;
   }
   const stdfs::path target = resolve_content(std::string(link), content);
-  if (same_components(target.native(), expected.native())) {
+  if (same_components(target.native(), expected)) {
     return true;
   }
   const auto real_target = fs::canonical_path(target);
-  const auto real_expected = fs::canonical_path(expected);
+  const auto real_expected = fs::canonical_path(stdfs::path(expected));
   return real_target && real_expected &&
          same_components(real_target->native(), real_expected->native());
 }
@@ -113,7 +111,7 @@ std::optional<stdfs::path> resolve_link_target(const stdfs::path& link) {
 bool link_points_to(const stdfs::path& link, const stdfs::path& expected) {
   fs::LinkBuffer buffer;
   const auto content = fs::read_link(link.c_str(), buffer);
-  return content && content_points_to(link.native(), *content, expected);
+  return content && content_points_to(link.native(), *content, expected.native());
 }
 
 bool link_points_exactly_to(const stdfs::path& link, const stdfs::path& expected) {
@@ -121,14 +119,17 @@ bool link_points_exactly_to(const stdfs::path& link, const stdfs::path& expected
   return target && same_components(target->native(), expected.native());
 }
 
-LinkState link_state(const stdfs::path& home, const stdfs::path& rel, const stdfs::path& source) {
-  // Joined as text: a std::filesystem::path would split itself into components, which costs
-  // more than the system call for every managed file.
+std::string join_home(const stdfs::path& home, std::string_view rel) {
   std::string home_path = home.native();
   if (!home_path.ends_with('/')) {
     home_path += '/';
   }
-  home_path += rel.native();
+  home_path += rel;
+  return home_path;
+}
+
+LinkState link_state(const stdfs::path& home, std::string_view rel, std::string_view source) {
+  const std::string home_path = join_home(home, rel);
   // readlink alone answers what lstat would: it reads a link, fails with EINVAL for anything
   // else that exists, and otherwise fails as lstat does. One system call per linked file.
   fs::LinkBuffer buffer;
@@ -192,8 +193,12 @@ Result<void> restore_file(const LinkItem& item) {
     return Error("Cannot restore " + item.display +
                  ": something that is not a symlink is in its place in HOME");
   }
-  KESTL_TRY(remove_home_link(item));
-  KESTL_TRY(fs::create_directories(item.home_path.parent_path()));
+  if (kind == fs::FileKind::symlink) {
+    // The link's directory is there: only a missing link may lack its parents.
+    KESTL_TRY(fs::remove_file(item.home_path));
+  } else {
+    KESTL_TRY(fs::create_directories(item.home_path.parent_path()));
+  }
   return fs::move(item.source, item.home_path);
 }
 
@@ -214,8 +219,7 @@ void prune_empty_parents(const stdfs::path& root, const stdfs::path& rel) {
   // Only directories strictly inside the root are candidates, whatever `rel` holds.
   for (;;) {
     const auto inside = repo::home_relative(dir, base);
-    if (!inside || inside->empty() || !dir.has_parent_path() || !fs::is_empty_directory(dir) ||
-        !fs::remove_directory(dir)) {
+    if (!inside || inside->empty() || !dir.has_parent_path() || !fs::remove_empty_directory(dir)) {
       return;
     }
     dir = dir.parent_path();

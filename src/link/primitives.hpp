@@ -33,6 +33,10 @@ bool link_points_to(const std::filesystem::path& link, const std::filesystem::pa
 bool link_points_exactly_to(const std::filesystem::path& link,
                             const std::filesystem::path& expected);
 
+// home/rel as text, joined without building a std::filesystem::path, which would split itself into
+// components: loops over every managed file call this.
+std::string join_home(const std::filesystem::path& home, std::string_view rel);
+
 // What occupies a HOME path compared with the file it should link to.
 enum class LinkState {
   linked,          // a symbolic link that link_points_to the source
@@ -42,9 +46,9 @@ enum class LinkState {
 };
 
 // The state of the HOME path home/rel for `source`: one readlink, and for a link the checks of
-// link_points_to.
-LinkState link_state(const std::filesystem::path& home, const std::filesystem::path& rel,
-                     const std::filesystem::path& source);
+// link_points_to. The texts are taken as they are: this runs for every managed file.
+LinkState link_state(const std::filesystem::path& home, std::string_view rel,
+                     std::string_view source);
 
 // The state's key text: "linked", "missing_link", "broken_symlink" or "not_a_symlink".
 std::string_view to_string(LinkState state);

@@ -69,8 +69,8 @@ TEST(LinkChecks, StateAndComparisonsFollowWhatOccupiesTheHomePath) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rel);
     const stdfs::path home_path = box.path(c.rel);
-    EXPECT_EQ(link_state(box.home(), c.rel, c.source), c.state);
-    EXPECT_EQ(link_state(box.home().string() + "/", c.rel, c.source), c.state);
+    EXPECT_EQ(link_state(box.home(), c.rel, c.source.native()), c.state);
+    EXPECT_EQ(link_state(box.home().string() + "/", c.rel, c.source.native()), c.state);
     EXPECT_EQ(link_points_to(home_path, c.source), c.state == LinkState::linked);
     EXPECT_EQ(link_points_exactly_to(home_path, c.source), c.exact);
   }

@@ -1,6 +1,7 @@
 #include "repo/paths.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "util/env.hpp"
@@ -84,7 +85,13 @@ int compare_paths(std::string_view a, std::string_view b) {
   // A separator ends a component, so it must sort before every byte a name can hold.
   const auto rank = [](char c) { return c == '/' ? 0 : static_cast<unsigned char>(c) + 1; };
   const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
+  std::size_t i = 0;
+  // Sorting a scan compares paths of one directory over and over, which share long leading
+  // runs: eight bytes at a time get past them several times faster.
+  while (i + 8 <= n && std::memcmp(a.data() + i, b.data() + i, 8) == 0) {
+    i += 8;
+  }
+  for (; i < n; ++i) {
     if (a[i] != b[i]) {
       return rank(a[i]) - rank(b[i]);
     }

@@ -131,8 +131,21 @@ TEST(PathOrder, ComparesComponentByComponent) {
     int sign;
   };
   const Case cases[] = {
-      {"a/b", "a.b", -1}, {".config/a", ".config-b", -1}, {"a", "a/b", -1}, {"a/b", "a/b", 0},
-      {"b", "a/z", 1},    {".bashrc", ".config/x", -1},   {"é/x", "z", 1},  {"", "a", -1},
+      {"a/b", "a.b", -1},
+      {".config/a", ".config-b", -1},
+      {"a", "a/b", -1},
+      {"a/b", "a/b", 0},
+      {"b", "a/z", 1},
+      {".bashrc", ".config/x", -1},
+      {"é/x", "z", 1},
+      {"", "a", -1},
+      // Long shared leading runs, differing before, at and after an eight-byte boundary.
+      {".local/share/app1/sub2/file3.conf", ".local/share/app1/sub2-x", -1},
+      {".local/share/app1/sub2/file3.conf", ".local/share/app1/sub2/file3.conf", 0},
+      {".config/nvim/lua/plugins", ".config/nvim/lua/plugins/init.lua", -1},
+      {".config/b/x", ".config/a/x", 1},
+      {"12345678/a", "12345678.a", -1},
+      {"1234567/ab", "1234567-ab", -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.a + " vs " + c.b);

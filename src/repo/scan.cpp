@@ -107,7 +107,17 @@ class Found {
   std::string_view path(const Entry& entry) const {
     return std::string_view(paths_).substr(entry.offset, entry.size);
   }
+  std::string_view rel(const Entry& entry) const { return path(entry).substr(entry.storage); }
   const std::vector<Entry>& entries() const { return entries_; }
+
+  // The number of different rels of sorted entries.
+  std::size_t rel_count() const {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      count += i == 0 || rel(entries_[i]) != rel(entries_[i - 1]) ? 1 : 0;
+    }
+    return count;
+  }
 
   void add(std::string_view path, std::size_t storage) {
     entries_.push_back(Entry{paths_.size(), static_cast<std::uint32_t>(path.size()),
@@ -197,17 +207,23 @@ class Walk {
   }
 
   Found run(unsigned workers) {
-    run_on_threads(workers, [this] { work(); });
+    // The root is read first, on this thread alone: a repository with no directory below its
+    // root, as a new one is, then starts no thread.
+    work(1);
+    if (pending_ > 0) {
+      run_on_threads(workers, [this] { work(); });
+    }
     return std::move(found_);
   }
 
  private:
-  void work() {
+  // Reads directories from the stack until the walk ends, or until `most` have been read.
+  void work(std::size_t most = SIZE_MAX) {
     Found found;
     std::vector<Dir> subdirs;
     std::vector<char> buffer(32768);
     std::unique_lock lock(mutex_);
-    for (;;) {
+    for (std::size_t read = 0; read < most; ++read) {
       wake_.wait(lock, [this] { return !stack_.empty() || pending_ == 0; });
       if (stack_.empty()) {
         break;
@@ -341,6 +357,17 @@ class Walk {
   Found found_;              // every worker's files, appended once per worker
 };
 
+// Sets `file` to the entry's file. Assigning keeps the texts' capacity, so a file filled over and
+// over allocates nothing once its texts are long enough.
+void fill(ManagedFile& file, const Found& found, const Entry& entry,
+          const std::string& source_prefix) {
+  const std::string_view path = found.path(entry);
+  file.profile = profile_of(path, entry.storage);
+  file.rel = path.substr(entry.storage);
+  file.source.reserve(source_prefix.size() + path.size());
+  file.source.assign(source_prefix).append(path);
+}
+
 // The ManagedFile values of the sorted entries, built in chunks shared by the workers.
 std::vector<ManagedFile> managed_files(const Found& found, const std::string& source_prefix,
                                        unsigned workers) {
@@ -352,17 +379,37 @@ std::vector<ManagedFile> managed_files(const Found& found, const std::string& so
     for (std::size_t begin = next.fetch_add(k_chunk); begin < files.size();
          begin = next.fetch_add(k_chunk)) {
       for (std::size_t i = begin; i < std::min(begin + k_chunk, files.size()); ++i) {
-        const Entry& entry = found.entries()[i];
-        const std::string_view path = found.path(entry);
-        ManagedFile& file = files[i];
-        file.profile = profile_of(path, entry.storage);
-        file.rel = path.substr(entry.storage);
-        file.source.reserve(source_prefix.size() + path.size());
-        file.source.append(source_prefix).append(path);
+        fill(files[i], found, found.entries()[i], source_prefix);
       }
     }
   });
   return files;
+}
+
+// The repository's files found and sorted, and the prefix that makes their sources of their
+// paths.
+struct Scanned {
+  Found found;
+  std::string source_prefix;
+};
+
+Scanned scan(const stdfs::path& root, unsigned workers) {
+  // An unknown current directory leaves a relative root empty, which opens nothing.
+  const stdfs::path base = normalize_path(fs::absolute_path(root).value_or(stdfs::path()));
+  // The root itself may be a link (a repository kept elsewhere); only entries below it are not
+  // followed.
+  const Fd root_fd(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!root_fd.valid()) {
+    return {};
+  }
+  const GitignoreMatcher matcher = ignore_matcher_at(root_fd.get());
+  Scanned scanned{Walk(root_fd.get(), matcher).run(workers), (base / "").native()};
+  scanned.found.merge_runs();
+  return scanned;
+}
+
+unsigned default_workers() {
+  return std::max(1u, std::thread::hardware_concurrency());
 }
 
 }  // namespace
@@ -382,23 +429,25 @@ bool reported_in_storage(const stdfs::path& rel) {
 }
 
 Result<std::vector<ManagedFile>> scan_repository(const stdfs::path& root) {
-  return scan_repository(root, std::max(1u, std::thread::hardware_concurrency()));
+  return scan_repository(root, default_workers());
 }
 
 Result<std::vector<ManagedFile>> scan_repository(const stdfs::path& root, unsigned workers) {
   workers = std::max(1u, workers);
-  // An unknown current directory leaves a relative root empty, which opens nothing.
-  const stdfs::path base = normalize_path(fs::absolute_path(root).value_or(stdfs::path()));
-  // The root itself may be a link (a repository kept elsewhere); only entries below it are not
-  // followed.
-  const Fd root_fd(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!root_fd.valid()) {
-    return std::vector<ManagedFile>{};
+  const Scanned scanned = scan(root, workers);
+  return managed_files(scanned.found, scanned.source_prefix, workers);
+}
+
+Result<void> for_each_scanned_file(const stdfs::path& root, const ScanStart& start,
+                                   const ScannedFileVisit& visit) {
+  const Scanned scanned = scan(root, default_workers());
+  start(scanned.found.rel_count());
+  ManagedFile file;
+  for (const Entry& entry : scanned.found.entries()) {
+    fill(file, scanned.found, entry, scanned.source_prefix);
+    KESTL_TRY(visit(file));
   }
-  const GitignoreMatcher matcher = ignore_matcher_at(root_fd.get());
-  Found found = Walk(root_fd.get(), matcher).run(workers);
-  found.merge_runs();
-  return managed_files(found, (base / "").native(), workers);
+  return {};
 }
 
 }  // namespace kestl::repo

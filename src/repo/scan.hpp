@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -28,5 +30,15 @@ Result<std::vector<ManagedFile>> scan_repository(const std::filesystem::path& ro
 // processor. Same result for any number.
 Result<std::vector<ManagedFile>> scan_repository(const std::filesystem::path& root,
                                                  unsigned workers);
+
+// Receives one file of a scan; the file is valid during the call only.
+using ScannedFileVisit = std::function<Result<void>(const ManagedFile& file)>;
+// Receives the number of different rels of a scan, once it is whole.
+using ScanStart = std::function<void(std::size_t rels)>;
+// Calls `visit` for each file scan_repository gives, in its order, without keeping them all: a
+// list of ManagedFile values costs more memory than everything else a pass over a large
+// repository needs. `start` is called first. Returns the first error `visit` returns.
+Result<void> for_each_scanned_file(const std::filesystem::path& root, const ScanStart& start,
+                                   const ScannedFileVisit& visit);
 
 }  // namespace kestl::repo

@@ -100,6 +100,14 @@ class RepositoryState {
     return &*files_;
   }
 
+  // The scan, handed over for good by the last step that needs it: a large one is not copied.
+  Result<std::vector<ManagedFile>> take_files() {
+    KESTL_TRY(files());
+    std::vector<ManagedFile> taken = std::move(*files_);
+    files_.reset();
+    return taken;
+  }
+
  private:
   const Repo& repo_;
   std::optional<Profiles> profiles_;
@@ -193,21 +201,18 @@ Result<std::string> storages_holding(RepositoryState& state, const stdfs::path& 
 Result<std::vector<ManagedFile>> files_below(const Repo& repo, RepositoryState& state,
                                              const std::vector<stdfs::path>& candidates,
                                              const std::optional<Storage>& scope) {
-  KESTL_TRY_ASSIGN(const auto* files, state.files());
-  std::vector<ManagedFile> kept;
-  for (const ManagedFile& file : *files) {
+  KESTL_TRY_ASSIGN(std::vector<ManagedFile> kept, state.take_files());
+  std::erase_if(kept, [&](const ManagedFile& file) {
     const bool below = std::any_of(
         candidates.begin(), candidates.end(),
         [&](const stdfs::path& dir) { return path_starts_with(file.rel, dir.native()); });
-    if (below && (!scope || file.profile == scope->name())) {
-      kept.push_back(file);
-    }
-  }
+    return !below || (scope && file.profile != scope->name());
+  });
   if (scope) {
     return kept;
   }
   KESTL_TRY_ASSIGN(const Profiles* store, state.profiles());
-  return effective_variants(repo.root, store->active, kept);
+  return effective_variants(repo.root, store->active, std::move(kept));
 }
 
 // What a target text means as a HOME path, and the storage it implies when it is written as a
@@ -434,25 +439,32 @@ std::size_t count_rels(const std::vector<ManagedFile>& files) {
 
 std::vector<ManagedFile> effective_variants(const stdfs::path& root,
                                             std::optional<std::string_view> active,
-                                            const std::vector<ManagedFile>& files) {
-  std::vector<ManagedFile> kept;
-  kept.reserve(files.size());
+                                            std::vector<ManagedFile> files) {
+  // The kept files move to the front within the list itself, so that a large scan is never held
+  // twice. A rel's files are all picked from before any of them moves, and a kept file only moves
+  // to an earlier place.
+  std::size_t kept = 0;
   // The visitor never fails.
   static_cast<void>(
       for_each_rel(root, active, files, [&](const std::string&, const ManagedFile* effective) {
         if (effective != nullptr) {
-          kept.push_back(*effective);
+          const auto at = static_cast<std::size_t>(effective - files.data());
+          if (at != kept) {
+            files[kept] = std::move(files[at]);
+          }
+          ++kept;
         }
         return Result<void>();
       }));
-  return kept;
+  files.resize(kept);
+  return files;
 }
 
 Result<std::vector<ManagedFile>> effective_files(const Repo& repo) {
   KESTL_TRY_ASSIGN(const Profiles store, load_profiles(repo.root));
-  KESTL_TRY_ASSIGN(const auto files, scan_repository(repo.root));
+  KESTL_TRY_ASSIGN(auto files, scan_repository(repo.root));
   // The scan is ordered by rel already, and the reduction keeps that order.
-  return effective_variants(repo.root, store.active, files);
+  return effective_variants(repo.root, store.active, std::move(files));
 }
 
 Result<std::vector<RepositoryFile>> repository_files(const Repo& repo) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -12,6 +13,7 @@
 
 #include "repo/managed_file.hpp"
 #include "repo/repo.hpp"
+#include "repo/scan.hpp"
 #include "util/result.hpp"
 
 namespace kestl::repo {
@@ -124,11 +126,44 @@ Result<void> for_each_rel(const std::filesystem::path& root, std::optional<std::
 // How many HOME-relative paths `files` (a scan, ordered by rel) has: for_each_rel's visits.
 std::size_t count_rels(const std::vector<ManagedFile>& files);
 
+// for_each_rel over the repository's scan (for_each_scanned_file), keeping only the files of the
+// rel at hand: `effective` is valid during the call only. `start` is told the number of rels
+// before the first visit.
+template <class Visit>
+Result<void> for_each_scanned_rel(const std::filesystem::path& root,
+                                  std::optional<std::string_view> active, const ScanStart& start,
+                                  Visit&& visit) {
+  VariantPicker picker(root, active);
+  // The files of one rel, reused from rel to rel so that their texts keep their capacity.
+  std::vector<ManagedFile> variants;
+  std::size_t count = 0;
+  auto visit_rel = [&]() -> Result<void> {
+    if (count == 0) {
+      return {};
+    }
+    KESTL_TRY(visit(variants.front().rel, picker.pick({variants.data(), count})));
+    count = 0;
+    return {};
+  };
+  auto add_variant = [&](const ManagedFile& file) -> Result<void> {
+    if (count > 0 && file.rel != variants.front().rel) {
+      KESTL_TRY(visit_rel());
+    }
+    if (count == variants.size()) {
+      variants.emplace_back();
+    }
+    variants[count++] = file;
+    return {};
+  };
+  KESTL_TRY(for_each_scanned_file(root, start, add_variant));
+  return visit_rel();
+}
+
 // Of `files` (in scan order), for each rel only the variant source_for picks under `active`;
 // a rel whose pick is none of them is left out. Keeps the order.
 std::vector<ManagedFile> effective_variants(const std::filesystem::path& root,
                                             std::optional<std::string_view> active,
-                                            const std::vector<ManagedFile>& files);
+                                            std::vector<ManagedFile> files);
 
 // The files the active profile uses, one per rel, ordered by rel; store and scan errors are
 // returned unchanged.

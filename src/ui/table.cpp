@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "ui/print.hpp"
 #include "util/text.hpp"
@@ -90,30 +93,64 @@ std::string pad_to_width(std::string_view text, std::size_t width) {
   return out;
 }
 
-std::string render_action_table(const std::vector<ActionRow>& rows, bool quiet,
-                                const Appearance& look) {
-  std::string out = "\n";
+namespace {
+
+// Calls `emit` with the table's text, piece by piece in order: a large apply has tens of thousands
+// of rows, whose text is better not held whole.
+template <class Emit>
+void emit_action_table(const std::vector<ActionRow>& rows, bool quiet, const Appearance& look,
+                       Emit&& emit) {
+  emit("\n");
   if (rows.empty() || quiet) {
-    return out;
+    return;
   }
-  std::vector<std::string> labels;
-  labels.reserve(rows.size());
+  // Rows mostly come in runs of one label, which is dressed once per run.
+  std::optional<std::string_view> raw;
+  std::string dressed;
+  auto dress = [&](const std::string& label) -> const std::string& {
+    if (raw != label) {
+      raw = label;
+      dressed = display_label(label, look);
+    }
+    return dressed;
+  };
   std::size_t widest = visible_width("ACTION");
   for (const auto& row : rows) {
-    labels.push_back(display_label(row.label, look));
-    widest = std::max(widest, visible_width(labels.back()));
+    widest = std::max(widest, visible_width(dress(row.label)));
   }
   const std::size_t width = widest + 3;
-  out += pad_to_width("ACTION", width) + pad_to_width("TARGET", width) + "\n";
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    out += pad_to_width(labels[i], width) + pad_to_width(rows[i].target, width) + "\n";
+  std::string line = pad_to_width("ACTION", width) + pad_to_width("TARGET", width) + "\n";
+  emit(line);
+  for (const auto& row : rows) {
+    line.clear();
+    append_padded(line, dress(row.label), width);
+    append_padded(line, row.target, width);
+    line += '\n';
+    emit(line);
   }
-  out += "\n";
+  emit("\n");
+}
+
+}  // namespace
+
+std::string render_action_table(const std::vector<ActionRow>& rows, bool quiet,
+                                const Appearance& look) {
+  std::string out;
+  emit_action_table(rows, quiet, look, [&](std::string_view piece) { out += piece; });
   return out;
 }
 
 void print_action_table(const std::vector<ActionRow>& rows, bool quiet) {
-  write_out(render_action_table(rows, quiet, current_appearance()));
+  constexpr std::size_t k_write_size = 64 * 1024;
+  std::string pending;
+  emit_action_table(rows, quiet, current_appearance(), [&](std::string_view piece) {
+    pending += piece;
+    if (pending.size() >= k_write_size) {
+      write_out(pending);
+      pending.clear();
+    }
+  });
+  write_out(pending);
 }
 
 }  // namespace kestl::ui

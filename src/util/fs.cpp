@@ -585,6 +585,10 @@ Result<void> create_symlink(const stdfs::path& target, const stdfs::path& link) 
   return {};
 }
 
+bool try_create_symlink(const char* target, const char* link) {
+  return ::symlink(target, link) == 0;
+}
+
 Result<bool> unlink_if_symlink(const stdfs::path& path) {
   if (!fs::is_symlink(path)) {
     return false;
@@ -614,6 +618,13 @@ Result<void> remove_path(const stdfs::path& path) {
     }
     case FileKind::other:
       return {};
+  }
+  return {};
+}
+
+Result<void> remove_file(const stdfs::path& path) {
+  if (::unlink(path.c_str()) != 0) {
+    return fail_with_errno();
   }
   return {};
 }
@@ -671,6 +682,12 @@ Result<void> remove_directory(const stdfs::path& dir) {
     return fail_with_errno();
   }
   return {};
+}
+
+bool remove_empty_directory(const stdfs::path& dir) {
+  // rmdir itself refuses a directory that is not empty; the access check keeps out one that is
+  // empty but could not be listed, which is_empty_directory does not call empty.
+  return ::access(dir.c_str(), R_OK) == 0 && ::rmdir(dir.c_str()) == 0;
 }
 
 Result<void> walk(const stdfs::path& dir, const WalkVisit& visit) {

@@ -89,12 +89,18 @@ using LinkBuffer = std::array<char, PATH_MAX>;
 std::optional<std::string_view> read_link(const char* link, LinkBuffer& buffer);
 // Creates the symbolic link `link` whose content is `target`.
 Result<void> create_symlink(const stdfs::path& target, const stdfs::path& link);
+// Creates the symbolic link when its directory exists and nothing is at `link`; false, with
+// symlink's errno and nothing changed, otherwise. Takes texts for loops over many files.
+bool try_create_symlink(const char* target, const char* link);
 // Unlinks `path` when it is itself a symbolic link and says so; false for anything else.
 Result<bool> unlink_if_symlink(const stdfs::path& path);
 
 // Unlinks a file or symbolic link, removes a directory with everything in it (never following
 // links inside), and leaves other kinds alone. A missing path is an error.
 Result<void> remove_path(const stdfs::path& path);
+// Unlinks what is at `path` when it is not a directory: for a path already known to be a file or
+// a link, without remove_path's look first.
+Result<void> remove_file(const stdfs::path& path);
 // Renames `from` to the new path `to`; across file systems, copies it (a directory recursively,
 // links as links, modes and times kept) to a temporary name beside `to`, renames that into place
 // and only then removes `from`. Never replaces anything at `to` (EEXIST), even one that appears
@@ -122,6 +128,9 @@ Result<std::vector<DirEntry>> list_directory(const stdfs::path& dir);
 bool is_empty_directory(const stdfs::path& dir);
 // Removes `dir` when it is an empty directory (rmdir).
 Result<void> remove_directory(const stdfs::path& dir);
+// Removes `dir` when it is an empty directory that can be listed (is_empty_directory); false,
+// changing nothing, otherwise. Costs two system calls where listing it would cost four.
+bool remove_empty_directory(const stdfs::path& dir);
 
 // Decides, for each entry a walk meets, whether the walk goes into it; only directories are
 // gone into, and symbolic links never.

@@ -436,6 +436,35 @@ TEST(FsEmptyDirectory, IsToldAndRemovedOnlyWhenNothingIsInIt) {
   }
 }
 
+TEST(FsEmptyDirectory, OnlyAnEmptyDirectoryThatCanBeListedIsRemovedAsEmpty) {
+  test::Sandbox box;
+  box.mkdir("empty");
+  box.write("hidden-file/.x", "");
+  box.mkdir("holds-a-directory/sub");
+  box.write("file", "");
+  box.mkdir("linked-empty");
+  box.symlink("link", "linked-empty");
+  box.mkdir("unlistable");
+  ::chmod(box.path("unlistable").c_str(), 0300);
+  struct Case {
+    const char* rel;
+    bool empty;    // is_empty_directory
+    bool removed;  // remove_empty_directory
+  };
+  // Root lists every directory.
+  const bool root = ::geteuid() == 0;
+  for (const Case& c :
+       {Case{"empty", true, true}, Case{"hidden-file", false, false},
+        Case{"holds-a-directory", false, false}, Case{"file", false, false},
+        Case{"missing", false, false}, Case{"link", true, false}, Case{"unlistable", root, root}}) {
+    SCOPED_TRACE(c.rel);
+    EXPECT_EQ(is_empty_directory(box.path(c.rel)), c.empty);
+    EXPECT_EQ(remove_empty_directory(box.path(c.rel)), c.removed);
+    EXPECT_EQ(box.exists(c.rel), !c.removed && c.rel != std::string("missing"));
+  }
+  EXPECT_TRUE(box.exists("linked-empty"));
+}
+
 TEST(FsSameFile, ComparesWhatThePathsLeadTo) {
   test::Sandbox box;
   box.write("file", "x");
@@ -530,6 +559,27 @@ TEST(FsUnlinkIfSymlink, TouchesOnlyLinks) {
   }
   EXPECT_FALSE(box.exists("link"));
   EXPECT_TRUE(box.exists("file"));
+}
+
+TEST(FsTryCreateSymlink, LinksOnlyWhereNothingIsAndTheDirectoryExists) {
+  test::Sandbox box;
+  box.symlink("link", "elsewhere");
+  box.write("file", "x");
+  struct Case {
+    const char* rel;
+    bool created;
+    int err;
+  };
+  for (const Case& c : {Case{"new", true, 0}, Case{"link", false, EEXIST},
+                        Case{"file", false, EEXIST}, Case{"no-dir/new", false, ENOENT}}) {
+    SCOPED_TRACE(c.rel);
+    errno = 0;
+    EXPECT_EQ(try_create_symlink("target", box.path(c.rel).c_str()), c.created);
+    EXPECT_EQ(errno, c.err);
+  }
+  EXPECT_EQ(box.link_target("new"), "target");
+  EXPECT_EQ(box.link_target("link"), "elsewhere");
+  EXPECT_EQ(box.read("file"), "x");
 }
 
 TEST(FsMove, WithinAFileSystemRenames) {

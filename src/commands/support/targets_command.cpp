@@ -1,9 +1,8 @@
 #include "commands/support/targets_command.hpp"
 
-#include <filesystem>
 #include <optional>
-#include <set>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <variant>
 
@@ -49,26 +48,28 @@ Result<ChosenFiles> choose_files(const repo::Repo& repo, const TargetsCommand& c
     targets.push_back(std::move(picked));
   }
   // Every target must resolve before the first question, so a typo costs no answer.
-  KESTL_TRY_ASSIGN(const std::vector<repo::TargetResolution> resolutions,
+  KESTL_TRY_ASSIGN(std::vector<repo::TargetResolution> resolutions,
                    repo::resolve_targets(repo, targets, command.profile));
 
   ChosenFiles chosen{
       {}, targets.size() == 1 ? targets.front() : std::to_string(targets.size()) + " targets"};
-  std::set<std::filesystem::path> taken;
-  auto take = [&](const repo::ManagedFile& file) {
+  // Sources as texts: the scan and source_for spell them alike, and a std::filesystem::path
+  // would keep each component apart, ten times the memory for a large directory.
+  std::unordered_set<std::string> taken;
+  auto take = [&](repo::ManagedFile& file) {
     if (taken.insert(file.source).second) {
-      chosen.files.push_back(file);
+      chosen.files.push_back(std::move(file));
     }
   };
-  for (const repo::TargetResolution& resolution : resolutions) {
-    if (const auto* dir = std::get_if<repo::TargetResolution::Directory>(&resolution.outcome)) {
+  for (repo::TargetResolution& resolution : resolutions) {
+    if (auto* dir = std::get_if<repo::TargetResolution::Directory>(&resolution.outcome)) {
       KESTL_TRY(ui::ask_confirmation(
           std::string(wording.action) + " all managed files under " + dir->label + "/? [y/N]:",
           command.force));
-      for (const repo::ManagedFile& file : dir->files) {
+      for (repo::ManagedFile& file : dir->files) {
         take(file);
       }
-    } else if (const auto* one = std::get_if<repo::TargetResolution::File>(&resolution.outcome)) {
+    } else if (auto* one = std::get_if<repo::TargetResolution::File>(&resolution.outcome)) {
       take(one->file);
     }
   }
