@@ -189,7 +189,7 @@ class Adder {
       row.label = (command_.nolink ? "Would add (nolink)" : "Would add") + note;
       return row;
     }
-    KESTL_TRY(make_parent(dest));
+    KESTL_TRY(parents_.make_parent_of(dest));
     KESTL_TRY(check_destination(home_path, dest, dest_exists && is_link));
     if (dest_exists) {
       KESTL_TRY(ui::move_to_trash(dest));
@@ -226,16 +226,6 @@ class Adder {
         return Error("Cannot replace " + text::display_path(dest) + ": " +
                      text::display_path(home_path) + " links into it");
       }
-    }
-    return {};
-  }
-
-  // Files come in path order, so consecutive ones mostly share a parent already made.
-  Result<void> make_parent(const stdfs::path& dest) {
-    stdfs::path parent = dest.parent_path();
-    if (parent != last_parent_made_) {
-      KESTL_TRY(fs::create_directories(parent));
-      last_parent_made_ = std::move(parent);
     }
     return {};
   }
@@ -318,7 +308,7 @@ class Adder {
   stdfs::path real_root_;
   bool real_root_found_ = false;
   std::vector<ui::ActionRow> rows_;
-  stdfs::path last_parent_made_;
+  fs::ParentMaker parents_;  // files come in path order
   stdfs::path real_parent_of_;
   stdfs::path real_parent_;
   std::map<std::string, std::string> done_labels_;

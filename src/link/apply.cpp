@@ -85,7 +85,7 @@ class Applier {
     } else if (replacing) {
       KESTL_TRY(fs::remove_path(target));
     }
-    KESTL_TRY(ensure_parent(target));
+    KESTL_TRY(parents_.make_parent_of(target));
     KESTL_TRY(fs::create_symlink(source, target));
     add_row(replacing ? "Updated" : "Created", rel, trashing);
     return {};
@@ -167,16 +167,6 @@ class Applier {
            source[root.size()] == '/' && source.ends_with(rel);
   }
 
-  // Files come in path order, so consecutive ones mostly share a parent already made.
-  Result<void> ensure_parent(const stdfs::path& target) {
-    stdfs::path parent = target.parent_path();
-    if (parent != last_parent_) {
-      KESTL_TRY(fs::create_directories(parent));
-      last_parent_ = std::move(parent);
-    }
-    return {};
-  }
-
   // --force moves what occupies a HOME path to the trash. When a linked directory (or a managed
   // name that happens to be the repository's) puts that path inside the repository or makes it
   // hold the repository, that would take stored files out of it, so it is left with a warning.
@@ -204,7 +194,7 @@ class Applier {
   std::size_t issues_ = 0;
   bool in_missing_run_ = true;  // whether the last HOME path looked at held nothing
   std::vector<ui::ActionRow> rows_;
-  stdfs::path last_parent_;
+  fs::ParentMaker parents_;  // files come in path order
   std::optional<stdfs::path> real_root_;
 };
 

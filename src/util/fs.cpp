@@ -560,6 +560,15 @@ Result<void> write_through(const stdfs::path& path, std::string_view bytes) {
   return write_atomic(target, bytes);
 }
 
+Result<void> ParentMaker::make_parent_of(const stdfs::path& path) {
+  stdfs::path parent = path.parent_path();
+  if (parent != last_made_) {
+    KESTL_TRY(fs::create_directories(parent));
+    last_made_ = std::move(parent);
+  }
+  return {};
+}
+
 Result<void> create_directories(const stdfs::path& path) {
   std::error_code ec;
   stdfs::create_directories(path, ec);

@@ -81,6 +81,16 @@ Result<void> write_through(const stdfs::path& path, std::string_view bytes);
 // Creates `path` and its missing parents (mode 0777 before the umask).
 Result<void> create_directories(const stdfs::path& path);
 
+// Makes the parent directories of paths given mostly in path order: consecutive paths share a
+// parent already made, so create_directories runs once per parent, not once per path.
+class ParentMaker {
+ public:
+  Result<void> make_parent_of(const stdfs::path& path);
+
+ private:
+  stdfs::path last_made_;
+};
+
 // Linux keeps link contents shorter than PATH_MAX, so a buffer of that size always suffices.
 // Left uninitialised where declared: readlink fills what is read.
 using LinkBuffer = std::array<char, PATH_MAX>;
