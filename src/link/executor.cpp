@@ -19,6 +19,7 @@ namespace stdfs = std::filesystem;
 // Plans every file under `label` without looking at the disk.
 ExecutionResult plan_all(const std::vector<repo::ManagedFile>& files, const std::string& label) {
   ExecutionResult result;
+  result.rows.reserve(files.size());
   for (const repo::ManagedFile& file : files) {
     result.rows.push_back({label, text::display_path(file.rel)});
     ++result.count;
@@ -41,6 +42,8 @@ Result<ExecutionResult> run_on_sources(const repo::Repo& repo,
                                        const std::vector<repo::ManagedFile>& files,
                                        const std::string& label, std::string_view doing, Act act) {
   ExecutionResult result;
+  // Every file usually gets a row: one allocation, never a copy of the rows while they grow.
+  result.rows.reserve(files.size());
   ui::Progress progress(doing, files.size());
   for (const repo::ManagedFile& file : files) {
     progress.step(file.rel);
