@@ -141,7 +141,7 @@ std::string render_action_table(const std::vector<ActionRow>& rows, bool quiet,
 }
 
 void print_action_table(const std::vector<ActionRow>& rows, bool quiet) {
-  constexpr std::size_t k_write_size = 64 * 1024;
+  constexpr std::size_t k_write_size = std::size_t{64} * 1024;
   std::string pending;
   emit_action_table(rows, quiet, current_appearance(), [&](std::string_view piece) {
     pending += piece;
