@@ -137,8 +137,9 @@ class Adder {
     return {};
   }
 
-  void report() const {
-    ui::print_action_table(rows_, command_.quiet);
+  // Prints the rows and lets them go: the relink that follows needs the memory more.
+  void report() {
+    ui::print_action_table(std::exchange(rows_, {}), command_.quiet);
     ui::print_summary(ui::Added{count_, skipped_}, command_.dry_run, command_.quiet);
   }
 

@@ -1,4 +1,5 @@
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "commands/handlers.hpp"
@@ -23,9 +24,9 @@ Result<void> run_del(const repo::Repo& repo, const DelCommand& command) {
       .quiet = command.quiet,
       .force = command.force,
   };
-  KESTL_TRY_ASSIGN(const ChosenFiles chosen, choose_files(repo, targets, k_wording));
+  KESTL_TRY_ASSIGN(ChosenFiles chosen, choose_files(repo, targets, k_wording));
   KESTL_TRY_ASSIGN(const link::ExecutionResult done,
-                   link::run_delete(repo, chosen.files, command.dry_run, command.purge));
+                   link::run_delete(repo, std::move(chosen.files), command.dry_run, command.purge));
   report_and_commit(repo, done, ui::Deleted{done.count, done.skipped}, "delete " + chosen.label,
                     targets);
   return {};

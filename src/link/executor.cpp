@@ -1,6 +1,7 @@
 #include "link/executor.hpp"
 
 #include <string>
+#include <utility>
 
 #include "link/primitives.hpp"
 #include "repo/paths.hpp"
@@ -36,16 +37,16 @@ void prune_source_parents(const repo::Repo& repo, const repo::ManagedFile& file)
 }
 
 // Runs `act` on every file whose source still exists, pruning after each; the others are
-// skipped without a row. `doing` names the work on the progress line.
+// skipped without a row. `doing` names the work on the progress line. A done file's rel becomes
+// its row's target, so the rows of a large batch take the place of texts already held.
 template <class Act>
-Result<ExecutionResult> run_on_sources(const repo::Repo& repo,
-                                       const std::vector<repo::ManagedFile>& files,
+Result<ExecutionResult> run_on_sources(const repo::Repo& repo, std::vector<repo::ManagedFile> files,
                                        const std::string& label, std::string_view doing, Act act) {
   ExecutionResult result;
   // Every file usually gets a row: one allocation, never a copy of the rows while they grow.
   result.rows.reserve(files.size());
   ui::Progress progress(doing, files.size());
-  for (const repo::ManagedFile& file : files) {
+  for (repo::ManagedFile& file : files) {
     progress.step(file.rel);
     if (!fs::exists(file.source)) {
       ++result.skipped;
@@ -53,7 +54,7 @@ Result<ExecutionResult> run_on_sources(const repo::Repo& repo,
     }
     KESTL_TRY(act(link_item(repo.home, file)));
     prune_source_parents(repo, file);
-    result.rows.push_back({label, text::display_path(file.rel)});
+    result.rows.push_back({label, text::display_path(std::move(file.rel))});
     ++result.count;
   }
   return result;
@@ -61,12 +62,12 @@ Result<ExecutionResult> run_on_sources(const repo::Repo& repo,
 
 }  // namespace
 
-Result<ExecutionResult> run_restore(const repo::Repo& repo,
-                                    const std::vector<repo::ManagedFile>& files, bool dry_run) {
+Result<ExecutionResult> run_restore(const repo::Repo& repo, std::vector<repo::ManagedFile> files,
+                                    bool dry_run) {
   if (dry_run) {
     return plan_all(files, "Would restore");
   }
-  return run_on_sources(repo, files, "Restored", "Restoring",
+  return run_on_sources(repo, std::move(files), "Restored", "Restoring",
                         [](const LinkItem& item) { return restore_file(item); });
 }
 
@@ -108,16 +109,15 @@ Result<std::size_t> run_unlink(const stdfs::path& home, const std::vector<repo::
   return result.count;
 }
 
-Result<ExecutionResult> run_delete(const repo::Repo& repo,
-                                   const std::vector<repo::ManagedFile>& files, bool dry_run,
-                                   bool purge) {
+Result<ExecutionResult> run_delete(const repo::Repo& repo, std::vector<repo::ManagedFile> files,
+                                   bool dry_run, bool purge) {
   const std::string label = ui::paint(
       std::string(ui::current_symbols().warn) + "Delete (" + (purge ? "purge" : "trash") + ")",
       ui::k_yellow);
   if (dry_run) {
     return plan_all(files, label);
   }
-  return run_on_sources(repo, files, label, "Deleting",
+  return run_on_sources(repo, std::move(files), label, "Deleting",
                         [purge](const LinkItem& item) { return delete_managed_file(item, purge); });
 }
 

@@ -22,8 +22,8 @@ struct ExecutionResult {
 // Moves each file's source back to its HOME path (restore_file), pruning the repository
 // directories this leaves empty; a missing source is skipped silently. A dry run only plans
 // ("Would restore") and looks at nothing. Stops at the first error; done files stay done.
-Result<ExecutionResult> run_restore(const repo::Repo& repo,
-                                    const std::vector<repo::ManagedFile>& files, bool dry_run);
+Result<ExecutionResult> run_restore(const repo::Repo& repo, std::vector<repo::ManagedFile> files,
+                                    bool dry_run);
 
 // Removes the HOME link of each file, wherever it points, and prunes the HOME directories left
 // empty; a missing path is skipped silently, anything that is not a link is skipped with the
@@ -37,8 +37,7 @@ Result<std::size_t> run_unlink(const std::filesystem::path& home,
 // the repository directories left empty; a missing source is skipped silently. Every row carries
 // the yellow label "⚠ Delete (trash)" or "⚠ Delete (purge)", dry run or not; a dry run looks at
 // nothing. Stops at the first error.
-Result<ExecutionResult> run_delete(const repo::Repo& repo,
-                                   const std::vector<repo::ManagedFile>& files, bool dry_run,
-                                   bool purge);
+Result<ExecutionResult> run_delete(const repo::Repo& repo, std::vector<repo::ManagedFile> files,
+                                   bool dry_run, bool purge);
 
 }  // namespace kestl::link

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 namespace kestl::text {
 namespace {
@@ -216,13 +217,22 @@ std::vector<std::string> split(std::string_view text, char separator) {
   return pieces;
 }
 
+namespace {
+
+// Nearly every path is ASCII, which is UTF-8 as it is; rows are made for every managed file.
+bool is_ascii(const std::string& text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+}  // namespace
+
 std::string display_path(const std::string& path) {
-  // Nearly every path is ASCII, which is UTF-8 as it is; rows are made for every managed file.
-  if (std::all_of(path.begin(), path.end(),
-                  [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-    return path;
-  }
-  return to_utf8_lossy(path);
+  return is_ascii(path) ? path : to_utf8_lossy(path);
+}
+
+std::string display_path(std::string&& path) {
+  return is_ascii(path) ? std::move(path) : to_utf8_lossy(path);
 }
 
 }  // namespace kestl::text

@@ -55,6 +55,8 @@ std::string tip_line(std::string_view kind, std::string_view typed,
 
 // The path text as valid UTF-8 for output: ill-formed bytes become U+FFFD.
 std::string display_path(const std::string& path);
+// The same, taking over the text itself when it is valid as it is.
+std::string display_path(std::string&& path);
 inline std::string display_path(const std::filesystem::path& path) {
   return display_path(path.native());
 }

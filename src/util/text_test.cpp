@@ -87,6 +87,7 @@ TEST(Text, DisplayPathIsValidUtf8) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shown);
     EXPECT_EQ(display_path(c.path), c.shown);
+    EXPECT_EQ(display_path(std::string(c.path)), c.shown);  // a text it may take over
   }
 }
 

@@ -53,11 +53,13 @@ Result<ChosenFiles> choose_files(const repo::Repo& repo, const TargetsCommand& c
 
   ChosenFiles chosen{
       {}, targets.size() == 1 ? targets.front() : std::to_string(targets.size()) + " targets"};
-  // Sources as texts: the scan and source_for spell them alike, and a std::filesystem::path
-  // would keep each component apart, ten times the memory for a large directory.
+  // Targets may overlap (a directory and a file in it); the files of one target are distinct,
+  // so one target needs no second copy of every source to tell. Sources as texts: the scan and
+  // source_for spell them alike, and a std::filesystem::path would keep each component apart.
+  const bool may_overlap = resolutions.size() > 1;
   std::unordered_set<std::string> taken;
   auto take = [&](repo::ManagedFile& file) {
-    if (taken.insert(file.source).second) {
+    if (!may_overlap || taken.insert(file.source).second) {
       chosen.files.push_back(std::move(file));
     }
   };
@@ -66,6 +68,10 @@ Result<ChosenFiles> choose_files(const repo::Repo& repo, const TargetsCommand& c
       KESTL_TRY(ui::ask_confirmation(
           std::string(wording.action) + " all managed files under " + dir->label + "/? [y/N]:",
           command.force));
+      if (!may_overlap) {
+        chosen.files = std::move(dir->files);  // the list itself, never a second one beside it
+        continue;
+      }
       for (repo::ManagedFile& file : dir->files) {
         take(file);
       }
