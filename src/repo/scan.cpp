@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstddef>
@@ -16,8 +15,6 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -28,6 +25,7 @@
 #include "util/fd.hpp"
 #include "util/fs.hpp"
 #include "util/text.hpp"
+#include "util/threads.hpp"
 
 namespace kestl::repo {
 namespace {
@@ -183,20 +181,6 @@ class Found {
   std::vector<std::size_t> run_ends_;
 };
 
-// Runs `task` on the calling thread and on workers - 1 more threads, and waits for all.
-template <class Task>
-void run_on_threads(unsigned workers, const Task& task) {
-  std::vector<std::jthread> threads;
-  for (unsigned i = 1; i < workers; ++i) {
-    try {
-      threads.emplace_back(task);
-    } catch (const std::system_error&) {
-      break;  // fewer threads only make the work slower
-    }
-  }
-  task();
-}
-
 // The parallel walk: workers take directories from a shared stack and push the
 // subdirectories they find; the walk ends when the stack is empty and nobody is reading.
 class Walk {
@@ -211,7 +195,7 @@ class Walk {
     // root, as a new one is, then starts no thread.
     work(1);
     if (pending_ > 0) {
-      run_on_threads(workers, [this] { work(); });
+      threads::run_on_threads(workers, [this] { work(); });
     }
     return std::move(found_);
   }
@@ -368,20 +352,12 @@ void fill(ManagedFile& file, const Found& found, const Entry& entry,
   file.source.assign(source_prefix).append(path);
 }
 
-// The ManagedFile values of the sorted entries, built in chunks shared by the workers.
+// The ManagedFile values of the sorted entries, built by the workers side by side.
 std::vector<ManagedFile> managed_files(const Found& found, const std::string& source_prefix,
                                        unsigned workers) {
-  constexpr std::size_t k_chunk = 1024;
   std::vector<ManagedFile> files(found.entries().size());
-  std::atomic<std::size_t> next{0};
-  const auto chunks = static_cast<unsigned>((files.size() + k_chunk - 1) / k_chunk);
-  run_on_threads(std::min(workers, chunks), [&] {
-    for (std::size_t begin = next.fetch_add(k_chunk); begin < files.size();
-         begin = next.fetch_add(k_chunk)) {
-      for (std::size_t i = begin; i < std::min(begin + k_chunk, files.size()); ++i) {
-        fill(files[i], found, found.entries()[i], source_prefix);
-      }
-    }
+  threads::for_each_index(files.size(), workers, [&](std::size_t i) {
+    fill(files[i], found, found.entries()[i], source_prefix);
   });
   return files;
 }
@@ -408,10 +384,6 @@ Scanned scan(const stdfs::path& root, unsigned workers) {
   return scanned;
 }
 
-unsigned default_workers() {
-  return std::max(1u, std::thread::hardware_concurrency());
-}
-
 }  // namespace
 
 bool is_passed_over(std::string_view name) {
@@ -429,7 +401,7 @@ bool reported_in_storage(const stdfs::path& rel) {
 }
 
 Result<std::vector<ManagedFile>> scan_repository(const stdfs::path& root) {
-  return scan_repository(root, default_workers());
+  return scan_repository(root, threads::hardware_workers());
 }
 
 Result<std::vector<ManagedFile>> scan_repository(const stdfs::path& root, unsigned workers) {
@@ -440,7 +412,7 @@ Result<std::vector<ManagedFile>> scan_repository(const stdfs::path& root, unsign
 
 Result<void> for_each_scanned_file(const stdfs::path& root, const ScanStart& start,
                                    const ScannedFileVisit& visit) {
-  const Scanned scanned = scan(root, default_workers());
+  const Scanned scanned = scan(root, threads::hardware_workers());
   start(scanned.found.rel_count());
   ManagedFile file;
   for (const Entry& entry : scanned.found.entries()) {

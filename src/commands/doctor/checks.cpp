@@ -1,6 +1,8 @@
 #include "commands/doctor/checks.hpp"
 
 #include <array>
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <utility>
@@ -15,6 +17,7 @@
 #include "ui/format.hpp"
 #include "util/fs.hpp"
 #include "util/text.hpp"
+#include "util/threads.hpp"
 
 namespace kestl::commands::doctor {
 namespace {
@@ -71,16 +74,17 @@ CheckResult check_git(CheckContext& context) {
 
 // How many of the files' HOME paths fail to open for reading. What cannot be examined at all (a
 // missing or dangling link) is the Symlinks check's to report; whatever opens can be examined, so
-// the common case needs no second query.
+// the common case needs no second query. The opens wait on the file system, so they run on every
+// processor at once.
 std::size_t unreadable_count(const std::filesystem::path& home,
                              const std::vector<repo::ManagedFile>& files) {
-  std::size_t count = 0;
-  for (const repo::ManagedFile& file : files) {
-    const std::filesystem::path home_path = home / file.rel;
+  std::atomic<std::size_t> count{0};
+  threads::for_each_index(files.size(), threads::hardware_workers(), [&](std::size_t i) {
+    const std::filesystem::path home_path = home / files[i].rel;
     if (!fs::opens_for_reading(home_path) && fs::exists(home_path)) {
       ++count;
     }
-  }
+  });
   return count;
 }
 
@@ -122,21 +126,25 @@ CheckResult check_symlinks(CheckContext& context) {
   if (!files) {
     return found(1, files.error().message());
   }
-  std::size_t broken = 0;
-  std::size_t missing = 0;
-  for (const repo::ManagedFile& file : *files) {
+  // Each state asks the file system, so the files are looked at on every processor at once.
+  std::atomic<std::size_t> broken_links{0};
+  std::atomic<std::size_t> missing_links{0};
+  threads::for_each_index(files->size(), threads::hardware_workers(), [&](std::size_t i) {
+    const repo::ManagedFile& file = (*files)[i];
     switch (link::link_state(repo.home, file.rel, file.source)) {
       case link::LinkState::broken_symlink:
-        ++broken;
+        ++broken_links;
         break;
       case link::LinkState::missing_link:
-        ++missing;
+        ++missing_links;
         break;
       case link::LinkState::linked:
       case link::LinkState::not_a_symlink:
         break;
     }
-  }
+  });
+  const std::size_t broken = broken_links;
+  const std::size_t missing = missing_links;
   // The labels stay singular whatever the count.
   std::vector<std::string> findings;
   if (broken > 0) {
