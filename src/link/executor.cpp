@@ -20,9 +20,10 @@ namespace stdfs = std::filesystem;
 // Plans every file under `label` without looking at the disk.
 ExecutionResult plan_all(const std::vector<repo::ManagedFile>& files, const std::string& label) {
   ExecutionResult result;
-  result.rows.reserve(files.size());
+  result.rows.label = label;
+  result.rows.targets.reserve(files.size());
   for (const repo::ManagedFile& file : files) {
-    result.rows.push_back({label, text::display_path(file.rel)});
+    result.rows.targets.push_back(text::display_path(file.rel));
     ++result.count;
   }
   return result;
@@ -43,8 +44,9 @@ template <class Act>
 Result<ExecutionResult> run_on_sources(const repo::Repo& repo, std::vector<repo::ManagedFile> files,
                                        const std::string& label, std::string_view doing, Act act) {
   ExecutionResult result;
+  result.rows.label = label;
   // Every file usually gets a row: one allocation, never a copy of the rows while they grow.
-  result.rows.reserve(files.size());
+  result.rows.targets.reserve(files.size());
   ui::Progress progress(doing, files.size());
   for (repo::ManagedFile& file : files) {
     progress.step(file.rel);
@@ -54,7 +56,7 @@ Result<ExecutionResult> run_on_sources(const repo::Repo& repo, std::vector<repo:
     }
     KESTL_TRY(act(link_item(repo.home, file)));
     prune_source_parents(repo, file);
-    result.rows.push_back({label, text::display_path(std::move(file.rel))});
+    result.rows.targets.push_back(text::display_path(std::move(file.rel)));
     ++result.count;
   }
   return result;
@@ -77,6 +79,7 @@ Result<std::size_t> run_unlink(const stdfs::path& home, const std::vector<repo::
   if (dry_run) {
     result = plan_all(files, "Would unlink");
   } else {
+    result.rows.label = "Unlinked";
     ui::Progress progress("Unlinking", files.size());
     for (const repo::ManagedFile& file : files) {
       progress.step(file.rel);
@@ -86,7 +89,7 @@ Result<std::size_t> run_unlink(const stdfs::path& home, const std::vector<repo::
         ++result.skipped;
         continue;
       }
-      const std::string rel = text::display_path(file.rel);
+      std::string rel = text::display_path(file.rel);
       if (*kind != fs::FileKind::symlink) {
         if (!quiet) {
           ui::print_warning(rel + " is not a symlink");
@@ -100,7 +103,7 @@ Result<std::size_t> run_unlink(const stdfs::path& home, const std::vector<repo::
         continue;
       }
       prune_empty_parents(home, file.rel);
-      result.rows.push_back({"Unlinked", rel});
+      result.rows.targets.push_back(std::move(rel));
       ++result.count;
     }
   }

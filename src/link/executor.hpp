@@ -12,11 +12,11 @@
 namespace kestl::link {
 
 // What a batch executor did: files acted on (or planned in a dry run), files passed over, and
-// one row per file acted on, in processing order.
+// one row per file acted on, in processing order, all under the batch's one label.
 struct ExecutionResult {
   std::size_t count = 0;
   std::size_t skipped = 0;
-  std::vector<ui::ActionRow> rows;
+  ui::SameActionRows rows;
 };
 
 // Moves each file's source back to its HOME path (restore_file), pruning the repository

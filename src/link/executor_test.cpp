@@ -40,8 +40,8 @@ struct LinkedHome {
 
 std::vector<std::string> labels_of(const ExecutionResult& result) {
   std::vector<std::string> labels;
-  for (const auto& row : result.rows) {
-    labels.push_back(row.label + " " + row.target);
+  for (const std::string& target : result.rows.targets) {
+    labels.push_back(result.rows.label + " " + target);
   }
   return labels;
 }

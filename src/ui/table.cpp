@@ -95,13 +95,33 @@ std::string pad_to_width(std::string_view text, std::size_t width) {
 
 namespace {
 
+// The two ways rows are held, read alike.
+std::size_t row_count(const std::vector<ActionRow>& rows) {
+  return rows.size();
+}
+const std::string& label_at(const std::vector<ActionRow>& rows, std::size_t i) {
+  return rows[i].label;
+}
+const std::string& target_at(const std::vector<ActionRow>& rows, std::size_t i) {
+  return rows[i].target;
+}
+std::size_t row_count(const SameActionRows& rows) {
+  return rows.targets.size();
+}
+const std::string& label_at(const SameActionRows& rows, std::size_t) {
+  return rows.label;
+}
+const std::string& target_at(const SameActionRows& rows, std::size_t i) {
+  return rows.targets[i];
+}
+
 // Calls `emit` with the table's text, piece by piece in order: a large apply has tens of thousands
 // of rows, whose text is better not held whole.
-template <class Emit>
-void emit_action_table(const std::vector<ActionRow>& rows, bool quiet, const Appearance& look,
-                       Emit&& emit) {
+template <class Rows, class Emit>
+void emit_action_table(const Rows& rows, bool quiet, const Appearance& look, Emit&& emit) {
   emit("\n");
-  if (rows.empty() || quiet) {
+  const std::size_t count = row_count(rows);
+  if (count == 0 || quiet) {
     return;
   }
   // Rows mostly come in runs of one label, which is dressed once per run.
@@ -115,32 +135,31 @@ void emit_action_table(const std::vector<ActionRow>& rows, bool quiet, const App
     return dressed;
   };
   std::size_t widest = visible_width("ACTION");
-  for (const auto& row : rows) {
-    widest = std::max(widest, visible_width(dress(row.label)));
+  for (std::size_t i = 0; i < count; ++i) {
+    widest = std::max(widest, visible_width(dress(label_at(rows, i))));
   }
   const std::size_t width = widest + 3;
   std::string line = pad_to_width("ACTION", width) + pad_to_width("TARGET", width) + "\n";
   emit(line);
-  for (const auto& row : rows) {
+  for (std::size_t i = 0; i < count; ++i) {
     line.clear();
-    append_padded(line, dress(row.label), width);
-    append_padded(line, row.target, width);
+    append_padded(line, dress(label_at(rows, i)), width);
+    append_padded(line, target_at(rows, i), width);
     line += '\n';
     emit(line);
   }
   emit("\n");
 }
 
-}  // namespace
-
-std::string render_action_table(const std::vector<ActionRow>& rows, bool quiet,
-                                const Appearance& look) {
+template <class Rows>
+std::string render_rows(const Rows& rows, bool quiet, const Appearance& look) {
   std::string out;
   emit_action_table(rows, quiet, look, [&](std::string_view piece) { out += piece; });
   return out;
 }
 
-void print_action_table(const std::vector<ActionRow>& rows, bool quiet) {
+template <class Rows>
+void print_rows(const Rows& rows, bool quiet) {
   constexpr std::size_t k_write_size = std::size_t{64} * 1024;
   std::string pending;
   emit_action_table(rows, quiet, current_appearance(), [&](std::string_view piece) {
@@ -151,6 +170,25 @@ void print_action_table(const std::vector<ActionRow>& rows, bool quiet) {
     }
   });
   write_out(pending);
+}
+
+}  // namespace
+
+std::string render_action_table(const std::vector<ActionRow>& rows, bool quiet,
+                                const Appearance& look) {
+  return render_rows(rows, quiet, look);
+}
+
+std::string render_action_table(const SameActionRows& rows, bool quiet, const Appearance& look) {
+  return render_rows(rows, quiet, look);
+}
+
+void print_action_table(const std::vector<ActionRow>& rows, bool quiet) {
+  print_rows(rows, quiet);
+}
+
+void print_action_table(const SameActionRows& rows, bool quiet) {
+  print_rows(rows, quiet);
 }
 
 }  // namespace kestl::ui

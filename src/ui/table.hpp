@@ -16,6 +16,12 @@ struct ActionRow {
   std::string target;
 };
 
+// Rows that all carry one label, as the rows of one batch action do: the label is held once.
+struct SameActionRows {
+  std::string label;
+  std::vector<std::string> targets;
+};
+
 // Follows a row's label when what the row replaced went, or would go, to the trash.
 inline constexpr std::string_view k_trash_note = " (old moved to trash)";
 
@@ -35,7 +41,9 @@ void append_padded(std::string& out, std::string_view text, std::size_t width);
 // one line per row in order, and a closing empty line. Both columns share one width.
 std::string render_action_table(const std::vector<ActionRow>& rows, bool quiet,
                                 const Appearance& look);
+std::string render_action_table(const SameActionRows& rows, bool quiet, const Appearance& look);
 // Writes render_action_table with the current appearance to standard output.
 void print_action_table(const std::vector<ActionRow>& rows, bool quiet);
+void print_action_table(const SameActionRows& rows, bool quiet);
 
 }  // namespace kestl::ui

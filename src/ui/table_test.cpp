@@ -55,6 +55,16 @@ TEST(ActionTable, ColumnsShareTheWidestLabelPlusThree) {
             "\n");
 }
 
+TEST(ActionTable, RowsSharingOneLabelReadAsRowsEachCarryingIt) {
+  const SameActionRows batch{"Restored", {".bashrc", ".config/nvim/init.lua"}};
+  const std::vector<ActionRow> rows{{"Restored", ".bashrc"}, {"Restored", ".config/nvim/init.lua"}};
+  for (const bool quiet : {false, true}) {
+    EXPECT_EQ(render_action_table(batch, quiet, k_colour_unicode),
+              render_action_table(rows, quiet, k_colour_unicode));
+  }
+  EXPECT_EQ(render_action_table(SameActionRows{"Restored", {}}, false, k_plain_ascii), "\n");
+}
+
 TEST(ActionTable, HeaderWidthComesFromActionWhenLabelsAreShort) {
   const std::vector<ActionRow> rows{{"Add", "a"}};
   EXPECT_EQ(render_action_table(rows, false, k_plain_ascii),
@@ -102,10 +112,11 @@ TEST(ActionTable, DisplayLabels) {
 }
 
 TEST(ActionTable, EmptyOrQuietWritesOneEmptyLine) {
+  const std::vector<ActionRow> none;
   const std::vector<ActionRow> rows{{"Created", ".bashrc"}};
-  EXPECT_EQ(render_action_table({}, false, k_colour_unicode), "\n");
+  EXPECT_EQ(render_action_table(none, false, k_colour_unicode), "\n");
   EXPECT_EQ(render_action_table(rows, true, k_colour_unicode), "\n");
-  EXPECT_EQ(render_action_table({}, true, k_plain_ascii), "\n");
+  EXPECT_EQ(render_action_table(none, true, k_plain_ascii), "\n");
 }
 
 TEST(ActionTable, PrintWritesToStandardOutput) {
@@ -114,8 +125,9 @@ TEST(ActionTable, PrintWritesToStandardOutput) {
   test::ScopedEnv lc_ctype("LC_CTYPE", std::nullopt);
   test::ScopedEnv lang("LANG", std::nullopt);
   test::CapturedFd out(STDOUT_FILENO, test::CapturedFd::Kind::file);
-  print_action_table({{"Deleted", "x"}}, false);
-  print_action_table({{"Deleted", "x"}}, true);
+  const std::vector<ActionRow> rows{{"Deleted", "x"}};
+  print_action_table(rows, false);
+  print_action_table(rows, true);
   EXPECT_EQ(out.finish(), "\nACTION      TARGET      \nx Deleted   x           \n\n\n");
 }
 
