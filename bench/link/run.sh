@@ -23,22 +23,19 @@
 # 1.5 times the floor's, the automatic commit more than 1.1 times the commit by hand, a command
 # more than 20 MB at 50,000 files, or start-up more than 1 ms above /bin/true.
 # Goals not met on the 2-core virtual machine this was tuned on (where each new page of memory
-# costs 5 to 10 microseconds and every path a system call names is walked anew):
-#   - on the edge from run to run: apply into an empty HOME at 1.15 to 1.3 times the floor (the
-#     scan, about 20 ms at 10,000 files, comes before the first link), apply --check at 10,000
-#     files at 0.99 to 1.01 times;
-#   - status at 10,000 files: 1.04 to 1.14 times the floor's check; it keeps every file's
-#     ManagedFile and row for its views, where apply --check streams the scan;
-#   - add: about 2 times its floor; per file it also looks at the stored copy and the HOME
-#     path, checks the copy's real place, keeps a row, and relinks the whole repository after;
-#   - the automatic commit: about 1.1 to 1.4 times git by hand, in a measure that is the
-#     difference of two adds; kestl runs `git diff --cached --quiet` before committing so that
-#     a commit with nothing to commit runs no hooks;
-#   - peak memory of add and restore at 50,000 files (21 and 30 MB): each keeps a ManagedFile
-#     (about 240 bytes) and a table row for every file;
-#   - start-up: about 1 ms above /bin/true for --version, 1.7 to 2 ms for repo path and status;
-#     a kestl whose main returns at once already costs about 0.9 ms (mapping and relocating a
-#     4 MB binary, the C++ runtime's locale set-up, about 90 page faults).
+# costs 5 to 10 microseconds and every path a system call names is walked anew), and goals at the
+# edge:
+#   - add: about 1.65 times its floor. Most of its time is in the kernel; per file it also looks
+#     at the stored copy and at the HOME path, checks the copy's real place (once per directory),
+#     and after the moves it relinks the whole repository, which re-reads every new link;
+#   - the automatic commit: about 1.1 to 1.25 times git by hand, in a measure that is the
+#     difference of two adds; kestl runs `git diff --cached --quiet` (about 4 ms at 10,000 files)
+#     before committing so that a commit with nothing to commit runs no hooks;
+#   - peak memory of restore at 50,000 files: 18 to 19 MB, near the limit; it keeps every file's
+#     ManagedFile (96 bytes and its two path texts) and a table row;
+#   - start-up was 1 to 2 ms above /bin/true on a slower day of the same machine, where a kestl
+#     whose main returns at once already cost about 0.9 ms (mapping and relocating a 4 MB
+#     binary, the C++ runtime's locale set-up, about 90 page faults); about 0.25 to 0.55 ms now.
 # Usage: bench/link/run.sh [build-dir] [runs]
 set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
