@@ -219,6 +219,10 @@ bool is_unanswered(char32_t c) {
          (c >= 0xFB26 && c <= 0xFEFE);
 }
 
+bool is_ascii_digit(char32_t c) {
+  return c >= '0' && c <= '9';
+}
+
 // What toml++ passes over after a line-ending backslash: line breaks and its horizontal
 // whitespace.
 bool is_skipped_blank(char32_t c) {
@@ -306,9 +310,23 @@ class Guard {
 
   // Outside strings and comments. A value that does not start with a quote or bracket is a bare
   // token, and toml++ may read on through quotes and brackets up to a value terminator.
+  //
+  // After a value, a space and a digit, toml++ reads on as into a date-time with a space for its
+  // 'T' and takes the character after that digit unchecked, even a line break or a character it
+  // cannot classify (its debug build asserts there). Such a lone digit is never valid there (a
+  // time starts with two), so it is the syntax error toml++ is shown.
   Write code(char32_t c, std::size_t pos, std::size_t& size) {
     const bool terminator = is_skipped_blank(c) || c == 0x85 || c == 0x2028 || c == 0x2029 ||
                             c == ']' || c == '}' || c == ',' || c == '#';
+    const bool lone_digit_after_value =
+        space_after_value_ && is_ascii_digit(c) &&
+        !(pos + size < document_.size() &&
+          is_ascii_digit(static_cast<unsigned char>(document_[pos + size])));
+    space_after_value_ = in_token_ && c == ' ';
+    if (lone_digit_after_value) {
+      in_token_ = true;
+      return Write::stand_in;
+    }
     if (in_token_ && !terminator) {
       return is_unanswered(c) ? Write::stand_in : Write::as_is;
     }
@@ -417,11 +435,12 @@ class Guard {
   GuardedText out_;
   toml::source_position at_{1, 1};  // where the next character written lands, as toml++ counts
   In in_ = In::code;
-  bool in_value_ = false;   // outside strings, a value rather than a key comes or goes on
-  bool in_token_ = false;   // in a value's bare token
-  std::vector<char> open_;  // the arrays and inline tables the values open, innermost last
-  bool escaped_ = false;    // in a basic string, the character after a backslash comes next
-  bool skipping_ = false;   // in a multi-line basic string, after a line-ending backslash
+  bool in_value_ = false;           // outside strings, a value rather than a key comes or goes on
+  bool in_token_ = false;           // in a value's bare token
+  bool space_after_value_ = false;  // the last character was a space right after a bare token
+  std::vector<char> open_;          // the arrays and inline tables the values open, innermost last
+  bool escaped_ = false;            // in a basic string, the character after a backslash comes next
+  bool skipping_ = false;           // in a multi-line basic string, after a line-ending backslash
 };
 
 Result<void> read_document(const toml::table& root, Config& config) {

@@ -133,6 +133,15 @@ TEST(ParseConfig, RejectedDocumentsGiveOneCauseWithThePosition) {
       {"[core]\nrepo = \"\"\"x\"\"\"\"\xD0\x96\n",
        "Error while parsing key-value pair: expected a comment or whitespace, saw '\xD0\x96' at "
        "line 2, column 16"},
+      // After a value, a space and one digit: the parser would read on past the digit unchecked.
+      {"[core]\ncolor = 1979-05-27 7\n",
+       "Error while parsing key-value pair: expected a comment or whitespace, saw '7' at line 2, "
+       "column 20"},
+      {"x = [1979-05-27 7]\n",
+       "Error while parsing array: expected comma or closing ']', saw '7' at line 1, column 17"},
+      {"x = 0989-04-29 7 'C\xC3\x83:00Z\n",
+       "Error while parsing key-value pair: expected a comment or whitespace, saw '7' at line 1, "
+       "column 16"},
       // The parser reads a number on to its end before it checks it.
       {"[core]\nsearch_threshold = 1'\xC8\xBD'\n",
        "Error while parsing decimal integer: expected digit, saw \''\' at line 2, column 21"},
