@@ -123,15 +123,16 @@ class Adder {
 
   Result<void> add(const PathToAdd& target) {
     if (!target.directory) {
-      return tally(add_file(target.path, target.rel));
+      return tally(add_file(target.path, target.rel, fs::is_symlink(target.path)));
     }
     KESTL_TRY_ASSIGN(const std::vector<std::string> files, files_below(target.path));
     ui::Progress progress("Adding", files.size());
     for (const std::string& below : files) {
       const stdfs::path rel = target.rel / below;
       progress.step(rel.native());
+      // The walk never follows links and names only regular files.
       if (!is_ignored(matcher_, rel)) {
-        KESTL_TRY(tally(add_file(target.path / below, rel)));
+        KESTL_TRY(tally(add_file(target.path / below, rel, false)));
       }
     }
     return {};
@@ -155,13 +156,13 @@ class Adder {
     return {};
   }
 
-  // The row of an added file, or nothing when it is skipped.
+  // The row of an added file, or nothing when it is skipped. `is_link`: whether the HOME path
+  // is a symbolic link.
   Result<std::optional<ui::ActionRow>> add_file(const stdfs::path& home_path,
-                                                const stdfs::path& rel) {
+                                                const stdfs::path& rel, bool is_link) {
     const stdfs::path dest = storage_root_ / rel;
     KESTL_TRY_ASSIGN(const fs::FileKind dest_kind, fs::kind_of(dest));
     const bool dest_exists = dest_kind != fs::FileKind::missing;
-    const bool is_link = fs::is_symlink(home_path);
     const bool linked = is_link && link::link_points_to(home_path, dest);
     // A name the scan never reports would vanish from every listing while its link stayed.
     if (is_ignored(matcher_, rel) || !repo::reported_in_storage(rel) ||
@@ -191,7 +192,7 @@ class Adder {
       return row;
     }
     KESTL_TRY(parents_.make_parent_of(dest));
-    KESTL_TRY(check_destination(home_path, dest, dest_exists && is_link));
+    KESTL_TRY(check_destination(home_path, rel, dest_exists && is_link));
     if (dest_exists) {
       KESTL_TRY(ui::move_to_trash(dest));
     }
@@ -214,9 +215,10 @@ class Adder {
   // The stored copy is replaced and written through its directory, so both must really be in
   // the repository: a storage directory linked into HOME would make dest the file being added.
   // A HOME link being stored must not lead into the copy that is about to be removed.
-  Result<void> check_destination(const stdfs::path& home_path, const stdfs::path& dest,
+  Result<void> check_destination(const stdfs::path& home_path, const stdfs::path& rel,
                                  bool replacing_with_link) {
-    const stdfs::path real_dest = real_parent(dest) / dest.filename();
+    const stdfs::path dest = storage_root_ / rel;
+    const stdfs::path real_dest = real_directory(rel.parent_path()) / rel.filename();
     if (!repo::is_inside_home(real_dest, real_root())) {
       return Error("Cannot store " + text::display_path(home_path) + ": " +
                    text::display_path(dest) + " leads out of the repository");
@@ -231,16 +233,31 @@ class Adder {
     return {};
   }
 
-  // The parent of `dest` with every link resolved, asked of the system once per directory: each
-  // answer costs a readlink per component. Nothing this command does changes it meanwhile, as
-  // only files are moved and linked.
-  const stdfs::path& real_parent(const stdfs::path& dest) {
-    stdfs::path parent = dest.parent_path();
-    if (parent != real_parent_of_) {
-      real_parent_ = fs::canonical_path(parent).value_or(parent);
-      real_parent_of_ = std::move(parent);
+  // The storage directory `rel_dir` with every link resolved. real_dirs_[k] is that of the first
+  // k components of the directory asked about last, and a directory is resolved from the one
+  // above it: files come in path order, so one met for the first time costs one lstat, where
+  // resolving its whole path costs a readlink per component. Nothing this command does changes
+  // the answers meanwhile, as only files are moved and linked.
+  const stdfs::path& real_directory(const stdfs::path& rel_dir) {
+    if (real_dirs_.empty()) {
+      real_dirs_.push_back(fs::canonical_path(storage_root_).value_or(storage_root_));
     }
-    return real_parent_;
+    stdfs::path dir = storage_root_;
+    std::size_t depth = 0;
+    auto name = rel_dir.begin();
+    for (auto last = last_dir_.begin();
+         name != rel_dir.end() && last != last_dir_.end() && *name == *last; ++name, ++last) {
+      dir /= *name;
+      ++depth;
+    }
+    real_dirs_.resize(depth + 1);
+    for (; name != rel_dir.end(); ++name) {
+      dir /= *name;
+      real_dirs_.push_back(fs::is_symlink(dir) ? fs::canonical_path(dir).value_or(dir)
+                                               : real_dirs_.back() / *name);
+    }
+    last_dir_ = rel_dir;
+    return real_dirs_.back();
   }
 
   // ui::done_label asks each time whether standard output is a terminal; the rows of one run
@@ -263,13 +280,14 @@ class Adder {
     if (holds_git_repository(dir)) {
       return files;
     }
+    // Asked for each walk: an earlier target of this run may have created the repository.
+    const std::optional<fs::FileId> root = fs::file_id(repo_.root);
     const auto visit = [&](const fs::DirEntry& entry) {
       if (entry.kind == fs::FileKind::regular) {
         files.push_back(entry.rel.native());
       }
-      // Asked for every directory: an earlier file of this run may have created the repository.
       return entry.kind != fs::FileKind::directory ||
-             (!fs::same_file(entry.path, repo_.root) && !holds_git_repository(entry.path));
+             (!(root && fs::file_id(entry.path) == root) && !holds_git_repository(entry.path));
     };
     KESTL_TRY(
         with_context(fs::walk(dir, visit), "Failed to read directory " + text::display_path(dir)));
@@ -281,7 +299,7 @@ class Adder {
 
   // Whether `dir` is a git repository of its own, said with a warning.
   static bool holds_git_repository(const stdfs::path& dir) {
-    if (!fs::exists(dir / ".git") && !fs::is_symlink(dir / ".git")) {
+    if (fs::kind_of(dir / ".git").value_or(fs::FileKind::missing) == fs::FileKind::missing) {
       return false;
     }
     ui::print_warning("Skipped " + text::display_path(dir) +
@@ -309,9 +327,9 @@ class Adder {
   stdfs::path real_root_;
   bool real_root_found_ = false;
   std::vector<ui::ActionRow> rows_;
-  fs::ParentMaker parents_;  // files come in path order
-  stdfs::path real_parent_of_;
-  stdfs::path real_parent_;
+  fs::ParentMaker parents_;             // files come in path order
+  stdfs::path last_dir_;                // relative to storage_root_
+  std::vector<stdfs::path> real_dirs_;  // see real_directory
   std::map<std::string, std::string> done_labels_;
   std::size_t count_ = 0;
   std::size_t skipped_ = 0;

@@ -467,11 +467,12 @@ bool opens_for_reading(const stdfs::path& path) {
   return fd.valid();
 }
 
-bool same_file(const stdfs::path& a, const stdfs::path& b) {
-  struct stat st_a {};
-  struct stat st_b {};
-  return ::stat(a.c_str(), &st_a) == 0 && ::stat(b.c_str(), &st_b) == 0 &&
-         st_a.st_dev == st_b.st_dev && st_a.st_ino == st_b.st_ino;
+std::optional<FileId> file_id(const stdfs::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    return std::nullopt;
+  }
+  return FileId{st.st_dev, st.st_ino};
 }
 
 std::optional<stdfs::path> canonical_path(const stdfs::path& path) {

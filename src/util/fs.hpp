@@ -49,9 +49,15 @@ std::optional<std::uint64_t> size_of(const stdfs::path& path);
 // without blocking, a terminal does not become the controlling one, and nothing is created,
 // truncated or written.
 bool opens_for_reading(const stdfs::path& path);
-// Whether both paths lead to the same file (device and inode, following links); false when
-// either cannot be examined.
-bool same_file(const stdfs::path& a, const stdfs::path& b);
+// What tells one file from every other: its device and inode.
+struct FileId {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileId&) const = default;
+};
+// The identity of what `path` leads to, following symbolic links; nothing when it cannot be
+// examined.
+std::optional<FileId> file_id(const stdfs::path& path);
 
 // The path with every symbolic link resolved (it must exist), or nothing.
 std::optional<stdfs::path> canonical_path(const stdfs::path& path);

@@ -465,7 +465,7 @@ TEST(FsEmptyDirectory, OnlyAnEmptyDirectoryThatCanBeListedIsRemovedAsEmpty) {
   EXPECT_TRUE(box.exists("linked-empty"));
 }
 
-TEST(FsSameFile, ComparesWhatThePathsLeadTo) {
+TEST(FsFileId, TellsFilesApartByWhatThePathsLeadTo) {
   test::Sandbox box;
   box.write("file", "x");
   box.write("twin", "x");
@@ -482,7 +482,8 @@ TEST(FsSameFile, ComparesWhatThePathsLeadTo) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.a) + " " + c.b);
-    EXPECT_EQ(same_file(box.path(c.a), box.path(c.b)), c.same);
+    const std::optional<FileId> a = file_id(box.path(c.a));
+    EXPECT_EQ(a.has_value() && a == file_id(box.path(c.b)), c.same);
   }
 }
 

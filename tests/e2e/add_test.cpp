@@ -644,5 +644,21 @@ TEST_F(AddCommand, ForceNeverRemovesTheFileBeingAdded) {
   EXPECT_EQ(home_.link_target(".foo"), common(".foo/bar"));
 }
 
+TEST_F(AddCommand, StorageDirectoryLinkedOutDeepInADirectoryStopsTheAddThere) {
+  // The files before it are stored; the one it would take never leaves HOME.
+  home_.write(".config/app/a/x", "x");
+  home_.write(".config/app/b/y", "y");
+  home_.write(home_.root() / "elsewhere/keep", "keep");
+  home_.write(common(".config/app/a/old"), "old");
+  home_.symlink(common(".config/app/b"), home_.root() / "elsewhere");
+  const RunResult r = home_.kestl({"add", ".config/app"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Error: Cannot store " + home_.path(".config/app/b/y").string() + ": " +
+                       common(".config/app/b/y").string() + " leads out of the repository\n");
+  expect_linked(".config/app/a/x", common(".config/app/a/x"), "x");
+  expect_only_in_home(".config/app/b/y", "y");
+  EXPECT_FALSE(stdfs::exists(home_.root() / "elsewhere/y"));
+}
+
 }  // namespace
 }  // namespace kestl::test
