@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,14 +26,26 @@ namespace {
 namespace json = repo::json;
 using link::LinkState;
 
-// One inspected file. Its texts are made only for the rows a view shows: the default view of a
-// large, healthy HOME shows none.
+// One inspected file, as a view shows it.
 struct StatusRow {
-  const repo::ManagedFile* file;
+  std::string storage;  // the ManagedFile's profile
+  std::string rel;
   LinkState status;
 
-  std::string profile() const { return text::display_path(file->profile); }
-  std::string filepath() const { return "~/" + text::display_path(file->rel); }
+  std::string profile() const { return text::display_path(storage); }
+  std::string filepath() const { return "~/" + text::display_path(rel); }
+};
+
+// What the check found: how many files are in each state, and the rows a view shows.
+struct Findings {
+  std::array<std::size_t, 4> counts{};  // indexed by LinkState
+  std::vector<StatusRow> rows;
+
+  std::size_t count(LinkState state) const { return counts[static_cast<std::size_t>(state)]; }
+  std::size_t total() const {
+    return std::accumulate(counts.begin(), counts.end(), std::size_t{0});
+  }
+  bool has_problem() const { return count(LinkState::linked) != total(); }
 };
 
 // How a state shows in the views: its label, symbol slot and colour.
@@ -60,15 +73,6 @@ StateLook look_of(LinkState state) {
 constexpr std::array<LinkState, 3> k_problems{LinkState::missing_link, LinkState::broken_symlink,
                                               LinkState::not_a_symlink};
 
-std::size_t count_of(const std::vector<StatusRow>& rows, LinkState state) {
-  return static_cast<std::size_t>(std::count_if(
-      rows.begin(), rows.end(), [state](const StatusRow& row) { return row.status == state; }));
-}
-
-bool has_problem(const std::vector<StatusRow>& rows) {
-  return count_of(rows, LinkState::linked) != rows.size();
-}
-
 std::string padded(std::string text, std::size_t width) {
   if (text.size() < width) {
     text.append(width - text.size(), ' ');
@@ -89,12 +93,12 @@ Result<std::string> json_view(const std::vector<StatusRow>& rows) {
   return text + "\n";
 }
 
-std::string counter_view(const std::vector<StatusRow>& rows) {
-  return "Managed: " + std::to_string(rows.size()) +
-         "\nLinked: " + std::to_string(count_of(rows, LinkState::linked)) +
-         "\nMissing: " + std::to_string(count_of(rows, LinkState::missing_link)) +
-         "\nBroken: " + std::to_string(count_of(rows, LinkState::broken_symlink)) +
-         "\nNot symlink: " + std::to_string(count_of(rows, LinkState::not_a_symlink)) + "\n";
+std::string counter_view(const Findings& found) {
+  return "Managed: " + std::to_string(found.total()) +
+         "\nLinked: " + std::to_string(found.count(LinkState::linked)) +
+         "\nMissing: " + std::to_string(found.count(LinkState::missing_link)) +
+         "\nBroken: " + std::to_string(found.count(LinkState::broken_symlink)) +
+         "\nNot symlink: " + std::to_string(found.count(LinkState::not_a_symlink)) + "\n";
 }
 
 std::string apply_hint(const ui::Appearance& look) {
@@ -109,7 +113,7 @@ std::string state_text(LinkState state, const ui::Appearance& look, std::string_
                    state_look.colour, look.colour);
 }
 
-std::string table_view(const std::vector<StatusRow>& rows, const ui::Appearance& look) {
+std::string table_view(const Findings& found, const ui::Appearance& look) {
   struct Line {
     std::string profile;
     std::string filepath;
@@ -118,8 +122,8 @@ std::string table_view(const std::vector<StatusRow>& rows, const ui::Appearance&
   std::vector<Line> lines;
   std::size_t profile_width = 7;
   std::size_t path_width = 8;
-  for (const StatusRow& row : rows) {
-    lines.push_back({row.file->storage().listing_name(), row.filepath(), row.status});
+  for (const StatusRow& row : found.rows) {
+    lines.push_back({repo::Storage::named(row.storage).listing_name(), row.filepath(), row.status});
     profile_width = std::max(profile_width, lines.back().profile.size());
     path_width = std::max(path_width, lines.back().filepath.size());
   }
@@ -129,22 +133,22 @@ std::string table_view(const std::vector<StatusRow>& rows, const ui::Appearance&
     out += padded(line.profile, profile_width) + "  " + padded(line.filepath, path_width) + "  " +
            state_text(line.status, look, "") + "\n";
   }
-  if (has_problem(rows)) {
+  if (found.has_problem()) {
     out += apply_hint(look);
   }
   return out;
 }
 
-std::string default_view(const std::vector<StatusRow>& rows, const ui::Appearance& look) {
-  if (!has_problem(rows)) {
+std::string default_view(const Findings& found, const ui::Appearance& look) {
+  if (!found.has_problem()) {
     return ui::paint(look.symbols.ok, ui::k_green, look.colour) + "All " +
-           std::to_string(rows.size()) + " files linked correctly.\n\n" +
+           std::to_string(found.total()) + " files linked correctly.\n\n" +
            ui::paint("run", ui::k_cyan, look.colour) +
            ": kestl list   (to see all tracked files)\n";
   }
   std::string out;
   for (const LinkState state : k_problems) {
-    const std::size_t count = count_of(rows, state);
+    const std::size_t count = found.count(state);
     if (count == 0) {
       continue;
     }
@@ -152,7 +156,7 @@ std::string default_view(const std::vector<StatusRow>& rows, const ui::Appearanc
       out += "\n";
     }
     out += state_text(state, look, " (" + std::to_string(count) + ")") + "\n";
-    for (const StatusRow& row : rows) {
+    for (const StatusRow& row : found.rows) {
       if (row.status == state) {
         out += "  " + row.filepath() + "\n";
       }
@@ -169,37 +173,54 @@ void show(const std::string& text, bool less) {
   }
 }
 
-// The row of every file the status is about: with `scope` only that storage's files, each checked
-// against the variant the active profile uses, else the active profile's files. Rows keep the
-// scan's order, which is by rel.
-std::vector<StatusRow> check_links(const repo::Repo& repo,
-                                   const std::vector<repo::ManagedFile>& files,
-                                   const std::optional<std::string>& active,
-                                   const std::optional<std::string>& scope) {
-  std::vector<StatusRow> rows;
-  ui::Progress progress("Checking", scope ? files.size() : repo::count_rels(files));
-  auto add_row = [&](const repo::ManagedFile& file, std::string_view expected) {
-    rows.push_back({&file, link::link_state(repo.home, file.rel, expected)});
+// Checks the link of every file the status is about: with `scope` only that storage's files, each
+// against the variant the active profile uses, else the active profile's files. The scan streams
+// by, and only the rows a view shows are kept (`every_row`, else those with a problem), in the
+// scan's order, which is by rel. Nothing when the repository has no managed file.
+Result<std::optional<Findings>> check_links(const repo::Repo& repo,
+                                            const std::optional<std::string>& active,
+                                            const std::optional<std::string>& scope,
+                                            bool every_row) {
+  Findings found;
+  std::size_t rels = 0;
+  std::optional<ui::Progress> progress;
+  const auto start = [&](std::size_t count) {
+    rels = count;
+    progress.emplace("Checking", count);
+  };
+  const auto check = [&](const repo::ManagedFile& file, std::string_view expected) {
+    const LinkState state = link::link_state(repo.home, file.rel, expected);
+    ++found.counts[static_cast<std::size_t>(state)];
+    if (every_row || state != LinkState::linked) {
+      found.rows.push_back({file.profile, file.rel, state});
+    }
   };
   if (scope) {
-    for (const repo::ManagedFile& file : files) {
-      progress.step(file.rel);
-      if (file.profile == *scope) {
-        add_row(file, repo::source_for(repo.root, active, file.rel).native());
+    std::string last_rel;  // the progress counts rels
+    KESTL_TRY(repo::for_each_scanned_file(repo.root, start, [&](const repo::ManagedFile& file) {
+      if (file.rel != last_rel) {
+        progress->step(file.rel);
+        last_rel = file.rel;
       }
-    }
-    return rows;
+      if (file.profile == *scope) {
+        check(file, repo::source_for(repo.root, active, file.rel).native());
+      }
+      return Result<void>();
+    }));
+  } else {
+    KESTL_TRY(repo::for_each_scanned_rel(
+        repo.root, active, start, [&](const std::string& rel, const repo::ManagedFile* effective) {
+          progress->step(rel);
+          if (effective) {
+            check(*effective, effective->source);
+          }
+          return Result<void>();
+        }));
   }
-  // The visitor never fails.
-  static_cast<void>(repo::for_each_rel(
-      repo.root, active, files, [&](const std::string& rel, const repo::ManagedFile* effective) {
-        progress.step(rel);
-        if (effective) {
-          add_row(*effective, effective->source);
-        }
-        return Result<void>();
-      }));
-  return rows;
+  if (rels == 0) {
+    return std::optional<Findings>();
+  }
+  return std::optional<Findings>(std::move(found));
 }
 
 }  // namespace
@@ -209,14 +230,14 @@ Result<void> run_status(const repo::Repo& repo, const StatusCommand& command) {
   if (command.profile) {
     scope = repo::Storage::parse(*command.profile).name();
   }
-  KESTL_TRY_ASSIGN(const std::vector<repo::ManagedFile> files, repo::scan_repository(repo.root));
-  if (files.empty()) {
+  KESTL_TRY_ASSIGN(const repo::Profiles store, repo::load_profiles(repo.root));
+  KESTL_TRY_ASSIGN(const std::optional<Findings> found,
+                   check_links(repo, store.active, scope, command.json || command.all));
+  if (!found) {
     ui::print_info("No managed files. Run `kestl add <file>` to start.");
     return {};
   }
-  KESTL_TRY_ASSIGN(const repo::Profiles store, repo::load_profiles(repo.root));
-  const std::vector<StatusRow> rows = check_links(repo, files, store.active, scope);
-  if (rows.empty()) {
+  if (found->total() == 0) {
     ui::print_info(scope ? "No managed files for the specified profile."
                          : "No managed files for the active profile. Use --profile to inspect "
                            "another profile.");
@@ -224,15 +245,15 @@ Result<void> run_status(const repo::Repo& repo, const StatusCommand& command) {
   }
   const ui::Appearance look = ui::current_appearance();
   if (command.json) {
-    KESTL_TRY_ASSIGN(const std::string listing, json_view(rows));
+    KESTL_TRY_ASSIGN(const std::string listing, json_view(found->rows));
     show(listing, command.less);
   } else if (command.counter) {
-    show(counter_view(rows), command.less);
+    show(counter_view(*found), command.less);
   } else if (command.all) {
-    show(table_view(rows, look), command.less);
+    show(table_view(*found, look), command.less);
   } else {
-    show(default_view(rows, look), command.less);
-    if (has_problem(rows)) {
+    show(default_view(*found, look), command.less);
+    if (found->has_problem()) {
       return Error("Status check found problems");
     }
   }
