@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <filesystem>
 #include <map>
@@ -161,8 +162,6 @@ class Adder {
   Result<std::optional<ui::ActionRow>> add_file(const stdfs::path& home_path,
                                                 const stdfs::path& rel, bool is_link) {
     const stdfs::path dest = storage_root_ / rel;
-    KESTL_TRY_ASSIGN(const fs::FileKind dest_kind, fs::kind_of(dest));
-    const bool dest_exists = dest_kind != fs::FileKind::missing;
     const bool linked = is_link && link::link_points_to(home_path, dest);
     // A name the scan never reports would vanish from every listing while its link stayed.
     if (is_ignored(matcher_, rel) || !repo::reported_in_storage(rel) ||
@@ -181,9 +180,15 @@ class Adder {
       row.label = done_label("Added (nolink)");
       return row;
     }
+    // Only --force, which replaces a stored copy, and a dry run, which tells what would happen,
+    // look for one first; otherwise the move or copy below refuses to replace it.
+    bool dest_exists = false;
+    if (command_.force || command_.dry_run) {
+      KESTL_TRY_ASSIGN(const fs::FileKind dest_kind, fs::kind_of(dest));
+      dest_exists = dest_kind != fs::FileKind::missing;
+    }
     if (dest_exists && !command_.force) {
-      return Error("File already exists in profile '" + storage_.name() + "': " + shown_rel +
-                   ". Use --force to replace it.");
+      return already_stored(shown_rel);
     }
     // The stored copy --force replaces may hold changes found nowhere else: it goes to the trash.
     const std::string note(dest_exists ? ui::k_trash_note : "");
@@ -196,11 +201,14 @@ class Adder {
     if (dest_exists) {
       KESTL_TRY(ui::move_to_trash(dest));
     }
+    const Result<void> stored =
+        is_link ? fs::copy_file(home_path, dest) : fs::move(home_path, dest);
+    if (!stored && stored.error().os_error() == EEXIST) {
+      return already_stored(shown_rel);
+    }
+    KESTL_TRY(stored);
     if (is_link) {
-      KESTL_TRY(fs::copy_file(home_path, dest));
       KESTL_TRY(fs::remove_path(home_path));
-    } else {
-      KESTL_TRY(fs::move(home_path, dest));
     }
     if (command_.nolink) {
       KESTL_TRY(repo::add_ignore_pattern(repo_.root, repo::pattern_for_file(rel.string())));
@@ -210,6 +218,11 @@ class Adder {
     KESTL_TRY(fs::create_symlink(dest, home_path));
     row.label = done_label("Added" + note);
     return row;
+  }
+
+  Error already_stored(const std::string& shown_rel) const {
+    return Error("File already exists in profile '" + storage_.name() + "': " + shown_rel +
+                 ". Use --force to replace it.");
   }
 
   // The stored copy is replaced and written through its directory, so both must really be in

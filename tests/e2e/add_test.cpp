@@ -644,6 +644,20 @@ TEST_F(AddCommand, ForceNeverRemovesTheFileBeingAdded) {
   EXPECT_EQ(home_.link_target(".foo"), common(".foo/bar"));
 }
 
+TEST_F(AddCommand, StoredCopyIsNotReplacedByTheCopyOfAHomeLinkEither) {
+  home_.write(common(".inputrc"), "old");
+  home_.write(home_.root() / "elsewhere/inputrc", "new");
+  home_.symlink(".inputrc", home_.root() / "elsewhere/inputrc");
+  const RunResult r = home_.kestl({"add", ".inputrc"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(
+      r.err,
+      "Error: File already exists in profile 'common': .inputrc. Use --force to replace it.\n");
+  EXPECT_EQ(home_.link_target(".inputrc"), home_.root() / "elsewhere/inputrc");
+  EXPECT_EQ(home_.read(common(".inputrc")), "old");
+  EXPECT_EQ(names_below(home_.repo() / "common"), (std::set<std::string>{".inputrc"}));
+}
+
 TEST_F(AddCommand, StorageDirectoryLinkedOutDeepInADirectoryStopsTheAddThere) {
   // The files before it are stored; the one it would take never leaves HOME.
   home_.write(".config/app/a/x", "x");
