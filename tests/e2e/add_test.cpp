@@ -644,6 +644,18 @@ TEST_F(AddCommand, ForceNeverRemovesTheFileBeingAdded) {
   EXPECT_EQ(home_.link_target(".foo"), common(".foo/bar"));
 }
 
+TEST_F(AddCommand, FileTheActiveProfileHasAVariantOfEndsLinkedToTheVariant) {
+  home_.write(home_.repo() / "profiles/work/.gitconfig", "work");
+  home_.write(home_.repo() / ".kestl/profiles.json", home_and_work_store("\"work\""));
+  home_.write(".gitconfig", "mine");
+  home_.write(".config/app/a", "a");
+  const RunResult r = home_.kestl({"add", "--profile", "no-profile", ".gitconfig", ".config/app"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(home_.read(common(".gitconfig")), "mine");
+  EXPECT_EQ(home_.link_target(".gitconfig"), home_.repo() / "profiles/work/.gitconfig");
+  expect_linked(".config/app/a", common(".config/app/a"), "a");
+}
+
 TEST_F(AddCommand, StoredCopyIsNotReplacedByTheCopyOfAHomeLinkEither) {
   home_.write(common(".inputrc"), "old");
   home_.write(home_.root() / "elsewhere/inputrc", "new");
