@@ -58,13 +58,6 @@ stdfs::path real_location(const stdfs::path& path) {
   return fs::canonical_path(path.parent_path()).value_or(path.parent_path()) / path.filename();
 }
 
-// Sorts path texts component by component, as a scan orders its files.
-void sort_paths(std::vector<std::string>& texts) {
-  std::sort(texts.begin(), texts.end(), [](const std::string& a, const std::string& b) {
-    return repo::compare_paths(a, b) < 0;
-  });
-}
-
 bool is_ignored(const repo::GitignoreMatcher& matcher, const stdfs::path& rel) {
   return matcher.is_ignored(rel.native(), false);
 }
@@ -146,13 +139,6 @@ class Adder {
     return {};
   }
 
-  // The links this command made, for the relink that follows.
-  link::JustLinked take_just_linked() {
-    just_linked_.storage_dir = storage_root_.native();
-    sort_paths(just_linked_.rels);
-    return std::exchange(just_linked_, {});
-  }
-
   // Prints the rows and lets them go: the relink that follows needs the memory more.
   void report() {
     ui::print_action_table(std::exchange(rows_, {}), command_.quiet);
@@ -230,7 +216,6 @@ class Adder {
       return row;
     }
     KESTL_TRY(fs::create_symlink(dest, home_path));
-    just_linked_.rels.push_back(rel.native());
     row.label = done_label("Added" + note);
     return row;
   }
@@ -319,7 +304,9 @@ class Adder {
     };
     KESTL_TRY(
         with_context(fs::walk(dir, visit), "Failed to read directory " + text::display_path(dir)));
-    sort_paths(files);
+    std::sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
+      return repo::compare_paths(a, b) < 0;
+    });
     return files;
   }
 
@@ -353,7 +340,6 @@ class Adder {
   stdfs::path real_root_;
   bool real_root_found_ = false;
   std::vector<ui::ActionRow> rows_;
-  link::JustLinked just_linked_;
   fs::ParentMaker parents_;             // files come in path order
   stdfs::path last_dir_;                // relative to storage_root_
   std::vector<stdfs::path> real_dirs_;  // see real_directory
@@ -384,8 +370,7 @@ Result<void> run_add(const repo::Repo& repo, const AddCommand& command) {
   }
   adder.report();
   if (adder.count() > 0 && !command.dry_run && !command.nolink) {
-    const link::JustLinked linked = adder.take_just_linked();
-    KESTL_TRY(link::apply_links(repo, link::ApplyOptions{.quiet = true, .just_linked = &linked}));
+    KESTL_TRY(link::apply_links(repo, link::ApplyOptions{.quiet = true}));
   }
   const std::string label = texts.size() == 1 ? text::display_path(texts.front())
                                               : std::to_string(texts.size()) + " targets";

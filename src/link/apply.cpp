@@ -26,12 +26,6 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
-// Whether `path` is <dir>/<rel>, compared as text: this runs for every managed file.
-bool is_joined(std::string_view path, std::string_view dir, std::string_view rel) {
-  return path.size() == dir.size() + 1 + rel.size() && path.starts_with(dir) &&
-         path[dir.size()] == '/' && path.ends_with(rel);
-}
-
 class Applier {
  public:
   Applier(const repo::Repo& repo, const ApplyOptions& options) : repo_(repo), options_(options) {}
@@ -39,13 +33,7 @@ class Applier {
   // The HOME path of an effective file: correct it, or in check mode report it.
   Result<void> link_effective(const std::string& rel, const std::string& source) {
     // source_for found any other source on disk a moment ago; only its fallback is unchecked.
-    if (is_joined(source, repo_.root.native(), rel) && !fs::exists(source.c_str())) {
-      return {};
-    }
-    if (was_just_linked(rel, source)) {
-      in_missing_run_ = false;
-      ++unchanged_;
-      add_verbose_row("Unchanged", rel);
+    if (is_root_fallback(source, rel) && !fs::exists(source.c_str())) {
       return {};
     }
     // Missing links come in runs (a new machine, a new directory): while they do, making the
@@ -172,19 +160,11 @@ class Applier {
     }
   }
 
-  // Whether the command that runs this apply has just linked `rel` to `source`. Its list and the
-  // files apply visits go in the same order, so one cursor passes over the list once.
-  bool was_just_linked(const std::string& rel, std::string_view source) {
-    const JustLinked* linked = options_.just_linked;
-    if (linked == nullptr) {
-      return false;
-    }
-    while (next_linked_ < linked->rels.size() &&
-           repo::compare_paths(linked->rels[next_linked_], rel) < 0) {
-      ++next_linked_;
-    }
-    return next_linked_ < linked->rels.size() && linked->rels[next_linked_] == rel &&
-           is_joined(source, linked->storage_dir, rel);
+  // Whether `source` is <root>/<rel>, compared as text: this runs for every managed file.
+  bool is_root_fallback(std::string_view source, std::string_view rel) const {
+    const std::string& root = repo_.root.native();
+    return source.size() == root.size() + 1 + rel.size() && source.starts_with(root) &&
+           source[root.size()] == '/' && source.ends_with(rel);
   }
 
   // --force moves what occupies a HOME path to the trash. When a linked directory (or a managed
@@ -212,8 +192,7 @@ class Applier {
   std::size_t unchanged_ = 0;
   std::size_t passed_over_ = 0;  // not linked: something of the user's is at the HOME path
   std::size_t issues_ = 0;
-  bool in_missing_run_ = true;   // whether the last HOME path looked at held nothing
-  std::size_t next_linked_ = 0;  // in options_.just_linked->rels: the first not passed yet
+  bool in_missing_run_ = true;  // whether the last HOME path looked at held nothing
   std::vector<ui::ActionRow> rows_;
   fs::ParentMaker parents_;  // files come in path order
   std::optional<stdfs::path> real_root_;

@@ -1,19 +1,9 @@
 #pragma once
 
-#include <string>
-#include <vector>
-
 #include "repo/repo.hpp"
 #include "util/result.hpp"
 
 namespace kestl::link {
-
-// HOME paths a command has just linked to the files it stored under one storage directory: the
-// link at <home>/<rel> leads to <storage_dir>/<rel>.
-struct JustLinked {
-  std::string storage_dir;        // absolute, as the scan writes sources
-  std::vector<std::string> rels;  // in the scan's order (repo::compare_paths)
-};
 
 // How apply runs; all off is the plain relink other commands use after changing the repository.
 struct ApplyOptions {
@@ -22,8 +12,6 @@ struct ApplyOptions {
   bool force = false;
   bool verbose = false;
   bool quiet = false;
-  // Links apply takes as correct without reading them again, where it would make the same.
-  const JustLinked* just_linked = nullptr;
 };
 
 // Makes HOME match the repository: links every file effective for the active profile to its
