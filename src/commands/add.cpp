@@ -1,3 +1,5 @@
+#include <malloc.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
@@ -126,9 +128,9 @@ class Adder {
     if (!target.directory) {
       return tally(add_file(target.path, target.rel, fs::is_symlink(target.path)));
     }
-    KESTL_TRY_ASSIGN(const std::vector<std::string> files, files_below(target.path));
-    ui::Progress progress("Adding", files.size());
-    for (const std::string& below : files) {
+    KESTL_TRY_ASSIGN(walked_, files_below(target.path));
+    ui::Progress progress("Adding", walked_.size());
+    for (const std::string& below : walked_) {
       const stdfs::path rel = target.rel / below;
       progress.step(rel.native());
       // The walk never follows links and names only regular files.
@@ -139,10 +141,19 @@ class Adder {
     return {};
   }
 
+  // The files of the directory `target` added last, for the relink that follows: each is linked to
+  // its stored copy now, or was passed over as a name the scan never reports.
+  link::JustLinked take_just_linked(const PathToAdd& target) {
+    return {storage_root_.native(), target.rel.native(), std::exchange(walked_, {})};
+  }
+
   // Prints the rows and lets them go: the relink that follows needs the memory more.
   void report() {
     ui::print_action_table(std::exchange(rows_, {}), command_.quiet);
     ui::print_summary(ui::Added{count_, skipped_}, command_.dry_run, command_.quiet);
+    // Gives the freed pages back to the system: the rows were many small pieces, and the large
+    // buffers of the relink's scan would otherwise take new pages beside them.
+    ::malloc_trim(0);
   }
 
  private:
@@ -340,6 +351,7 @@ class Adder {
   stdfs::path real_root_;
   bool real_root_found_ = false;
   std::vector<ui::ActionRow> rows_;
+  std::vector<std::string> walked_;     // the files below the directory added last
   fs::ParentMaker parents_;             // files come in path order
   stdfs::path last_dir_;                // relative to storage_root_
   std::vector<stdfs::path> real_dirs_;  // see real_directory
@@ -370,7 +382,13 @@ Result<void> run_add(const repo::Repo& repo, const AddCommand& command) {
   }
   adder.report();
   if (adder.count() > 0 && !command.dry_run && !command.nolink) {
-    KESTL_TRY(link::apply_links(repo, link::ApplyOptions{.quiet = true}));
+    // After one directory, the relink need not read again the links just made to its files.
+    std::optional<link::JustLinked> linked;
+    if (targets.size() == 1 && targets.front().directory) {
+      linked = adder.take_just_linked(targets.front());
+    }
+    KESTL_TRY(link::apply_links(
+        repo, link::ApplyOptions{.quiet = true, .just_linked = linked ? &*linked : nullptr}));
   }
   const std::string label = texts.size() == 1 ? text::display_path(texts.front())
                                               : std::to_string(texts.size()) + " targets";

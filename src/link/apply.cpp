@@ -26,6 +26,12 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
+// Whether `path` is <dir>/<rel>, compared as text: this runs for every managed file.
+bool is_joined(std::string_view path, std::string_view dir, std::string_view rel) {
+  return path.size() == dir.size() + 1 + rel.size() && path.starts_with(dir) &&
+         path[dir.size()] == '/' && path.ends_with(rel);
+}
+
 class Applier {
  public:
   Applier(const repo::Repo& repo, const ApplyOptions& options) : repo_(repo), options_(options) {}
@@ -33,7 +39,13 @@ class Applier {
   // The HOME path of an effective file: correct it, or in check mode report it.
   Result<void> link_effective(const std::string& rel, const std::string& source) {
     // source_for found any other source on disk a moment ago; only its fallback is unchecked.
-    if (is_root_fallback(source, rel) && !fs::exists(source.c_str())) {
+    if (is_joined(source, repo_.root.native(), rel) && !fs::exists(source.c_str())) {
+      return {};
+    }
+    if (was_just_linked(rel, source)) {
+      in_missing_run_ = false;
+      ++unchanged_;
+      add_verbose_row("Unchanged", rel);
       return {};
     }
     // Missing links come in runs (a new machine, a new directory): while they do, making the
@@ -160,11 +172,22 @@ class Applier {
     }
   }
 
-  // Whether `source` is <root>/<rel>, compared as text: this runs for every managed file.
-  bool is_root_fallback(std::string_view source, std::string_view rel) const {
-    const std::string& root = repo_.root.native();
-    return source.size() == root.size() + 1 + rel.size() && source.starts_with(root) &&
-           source[root.size()] == '/' && source.ends_with(rel);
+  // Whether the command that runs this apply has just linked `rel` to `source`. The files apply
+  // visits below the command's directory come in the order of its names, so one cursor passes
+  // over them once.
+  bool was_just_linked(const std::string& rel, std::string_view source) {
+    const JustLinked* linked = options_.just_linked;
+    if (linked == nullptr || rel.size() <= linked->dir.size() ||
+        !repo::path_starts_with(rel, linked->dir)) {
+      return false;
+    }
+    const std::string_view name = std::string_view(rel).substr(linked->dir.size() + 1);
+    const std::vector<std::string>& names = linked->names;
+    while (next_linked_ < names.size() && repo::compare_paths(names[next_linked_], name) < 0) {
+      ++next_linked_;
+    }
+    return next_linked_ < names.size() && names[next_linked_] == name &&
+           is_joined(source, linked->storage_dir, rel);
   }
 
   // --force moves what occupies a HOME path to the trash. When a linked directory (or a managed
@@ -192,7 +215,8 @@ class Applier {
   std::size_t unchanged_ = 0;
   std::size_t passed_over_ = 0;  // not linked: something of the user's is at the HOME path
   std::size_t issues_ = 0;
-  bool in_missing_run_ = true;  // whether the last HOME path looked at held nothing
+  bool in_missing_run_ = true;   // whether the last HOME path looked at held nothing
+  std::size_t next_linked_ = 0;  // in options_.just_linked->names: the first not passed yet
   std::vector<ui::ActionRow> rows_;
   fs::ParentMaker parents_;  // files come in path order
   std::optional<stdfs::path> real_root_;

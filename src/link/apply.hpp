@@ -1,9 +1,21 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "repo/repo.hpp"
 #include "util/result.hpp"
 
 namespace kestl::link {
+
+// Files a command has just stored below one HOME directory and linked back: the link at
+// <home>/<dir>/<name> leads to <storage_dir>/<dir>/<name>. Names of files the command passed over
+// may be among them, as long as such a link is already there or the scan never reports them.
+struct JustLinked {
+  std::string storage_dir;         // absolute, as the scan writes sources
+  std::string dir;                 // HOME-relative, not empty
+  std::vector<std::string> names;  // relative to dir, in the scan's order (repo::compare_paths)
+};
 
 // How apply runs; all off is the plain relink other commands use after changing the repository.
 struct ApplyOptions {
@@ -12,6 +24,8 @@ struct ApplyOptions {
   bool force = false;
   bool verbose = false;
   bool quiet = false;
+  // Links apply takes as correct without reading them again, where it would make the same.
+  const JustLinked* just_linked = nullptr;
 };
 
 // Makes HOME match the repository: links every file effective for the active profile to its

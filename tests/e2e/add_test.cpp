@@ -645,15 +645,27 @@ TEST_F(AddCommand, ForceNeverRemovesTheFileBeingAdded) {
 }
 
 TEST_F(AddCommand, FileTheActiveProfileHasAVariantOfEndsLinkedToTheVariant) {
+  home_.write(home_.repo() / "profiles/work/.config/app/b", "work");
   home_.write(home_.repo() / "profiles/work/.gitconfig", "work");
   home_.write(home_.repo() / ".kestl/profiles.json", home_and_work_store("\"work\""));
-  home_.write(".gitconfig", "mine");
   home_.write(".config/app/a", "a");
-  const RunResult r = home_.kestl({"add", "--profile", "no-profile", ".gitconfig", ".config/app"});
-  ASSERT_EQ(r.status, 0) << r.err;
+  home_.write(".config/app/b", "mine");
+  home_.write(".config/app/c", "c");
+  home_.write(".gitconfig", "mine");
+  home_.write(".vimrc", "vim");
+
+  const RunResult directory = home_.kestl({"add", "--profile", "no-profile", ".config/app"});
+  ASSERT_EQ(directory.status, 0) << directory.err;
+  EXPECT_EQ(home_.read(common(".config/app/b")), "mine");
+  EXPECT_EQ(home_.link_target(".config/app/b"), home_.repo() / "profiles/work/.config/app/b");
+  expect_linked(".config/app/a", common(".config/app/a"), "a");
+  expect_linked(".config/app/c", common(".config/app/c"), "c");
+
+  const RunResult paths = home_.kestl({"add", "--profile", "no-profile", ".gitconfig", ".vimrc"});
+  ASSERT_EQ(paths.status, 0) << paths.err;
   EXPECT_EQ(home_.read(common(".gitconfig")), "mine");
   EXPECT_EQ(home_.link_target(".gitconfig"), home_.repo() / "profiles/work/.gitconfig");
-  expect_linked(".config/app/a", common(".config/app/a"), "a");
+  expect_linked(".vimrc", common(".vimrc"), "vim");
 }
 
 TEST_F(AddCommand, StoredCopyIsNotReplacedByTheCopyOfAHomeLinkEither) {
