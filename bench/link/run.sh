@@ -22,20 +22,19 @@
 # than the floor's check time, doctor more than 3 times apply --check, add or restore more than
 # 1.5 times the floor's, the automatic commit more than 1.1 times the commit by hand, a command
 # more than 20 MB at 50,000 files, or start-up more than 1 ms above /bin/true.
-# Goals not met on the 2-core virtual machine this was tuned on (where each new page of memory
-# costs 5 to 10 microseconds and every path a system call names is walked anew), and goals at the
-# edge:
-#   - add: about 1.65 times its floor. Most of its time is in the kernel; per file it also looks
-#     at the stored copy and at the HOME path, checks the copy's real place (once per directory),
-#     and after the moves it relinks the whole repository, which re-reads every new link;
-#   - the automatic commit: about 1.1 to 1.25 times git by hand, in a measure that is the
-#     difference of two adds; kestl runs `git diff --cached --quiet` (about 4 ms at 10,000 files)
-#     before committing so that a commit with nothing to commit runs no hooks;
-#   - peak memory of restore at 50,000 files: 18 to 19 MB, near the limit; it keeps every file's
-#     ManagedFile (96 bytes and its two path texts) and a table row;
+# Goals at the edge on the 2-core virtual machine this was tuned on (where each new page of memory
+# costs 5 to 10 microseconds and every path a system call names is walked anew):
+#   - the automatic commit: 1.05 to 1.35 times git by hand from run to run, in a measure that is
+#     the difference of two adds; on top of `git add -A` and `git commit`, kestl runs
+#     `git diff --cached --quiet` (5 to 10 ms at 10,000 files) so that a commit with nothing to
+#     commit runs no hooks, and starts each git on its own (about 1 ms each);
+#   - peak memory of restore at 50,000 files: 18 to 19 MB; it keeps every file's ManagedFile
+#     (96 bytes and its two path texts) and a table row;
+#   - apply --check and status at 50,000 files: 0.8 to 1.0 times the floor, above it in a noisy
+#     run;
 #   - start-up was 1 to 2 ms above /bin/true on a slower day of the same machine, where a kestl
 #     whose main returns at once already cost about 0.9 ms (mapping and relocating a 4 MB
-#     binary, the C++ runtime's locale set-up, about 90 page faults); about 0.25 to 0.55 ms now.
+#     binary, the C++ runtime's locale set-up, about 90 page faults); about 0.25 to 0.65 ms now.
 # Usage: bench/link/run.sh [build-dir] [runs]
 set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
@@ -117,7 +116,9 @@ stow_link() { stow --no-folding -d "$1" -t "$home" common; }
 # Simulation mode warns on standard error that it changes nothing.
 stow_check() { stow -n -R --no-folding -d "$1" -t "$home" common 2>/dev/null; }
 git_identity=(-c user.name=bench -c user.email=bench@example.invalid)
-commit_by_hand() { git -C "$1" add -A && git "${git_identity[@]}" -C "$1" commit -q -m "by hand"; }
+# As a user types it: git commit then works out and prints its summary of the new files, as it
+# does for kestl (whose capture of it is part of the measure).
+commit_by_hand() { git -C "$1" add -A && git "${git_identity[@]}" -C "$1" commit -m "by hand"; }
 
 # Runs the command and prints its wall time in microseconds; a failing command fails the script.
 time_us() {
