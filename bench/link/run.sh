@@ -24,7 +24,7 @@
 # more than 20 MB at 50,000 files, or start-up more than 1 ms above /bin/true.
 # Goals at the edge on the 2-core virtual machine this was tuned on (where each new page of memory
 # costs 5 to 10 microseconds and every path a system call names is walked anew):
-#   - the automatic commit: 1.05 to 1.35 times git by hand from run to run, in a measure that is
+#   - the automatic commit: 0.8 to 1.35 times git by hand from run to run, in a measure that is
 #     the difference of two adds; on top of `git add -A` and `git commit`, kestl runs
 #     `git diff --cached --quiet` (5 to 10 ms at 10,000 files) so that a commit with nothing to
 #     commit runs no hooks, and starts each git on its own (about 1 ms each);
