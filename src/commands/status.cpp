@@ -176,11 +176,13 @@ void show(const std::string& text, bool less) {
 // Checks the link of every file the status is about: with `scope` only that storage's files, each
 // against the variant the active profile uses, else the active profile's files. The scan streams
 // by, and only the rows a view shows are kept (`every_row`, else those with a problem), in the
-// scan's order, which is by rel. Nothing when the repository has no managed file.
+// scan's order, which is by rel. Nothing when the repository has no managed file; the profile
+// store's error only once the scan has found one.
 Result<std::optional<Findings>> check_links(const repo::Repo& repo,
-                                            const std::optional<std::string>& active,
+                                            const Result<repo::Profiles>& store,
                                             const std::optional<std::string>& scope,
                                             bool every_row) {
+  const std::optional<std::string> active = store ? store->active : std::nullopt;
   Findings found;
   std::size_t rels = 0;
   std::optional<ui::Progress> progress;
@@ -198,6 +200,9 @@ Result<std::optional<Findings>> check_links(const repo::Repo& repo,
   if (scope) {
     std::string last_rel;  // the progress counts rels
     KESTL_TRY(repo::for_each_scanned_file(repo.root, start, [&](const repo::ManagedFile& file) {
+      if (!store) {
+        return Result<void>(store.error());
+      }
       if (file.rel != last_rel) {
         progress->step(file.rel);
         last_rel = file.rel;
@@ -210,6 +215,9 @@ Result<std::optional<Findings>> check_links(const repo::Repo& repo,
   } else {
     KESTL_TRY(repo::for_each_scanned_rel(
         repo.root, active, start, [&](const std::string& rel, const repo::ManagedFile* effective) {
+          if (!store) {
+            return Result<void>(store.error());
+          }
           progress->step(rel);
           if (effective) {
             check(*effective, effective->source);
@@ -230,9 +238,9 @@ Result<void> run_status(const repo::Repo& repo, const StatusCommand& command) {
   if (command.profile) {
     scope = repo::Storage::parse(*command.profile).name();
   }
-  KESTL_TRY_ASSIGN(const repo::Profiles store, repo::load_profiles(repo.root));
-  KESTL_TRY_ASSIGN(const std::optional<Findings> found,
-                   check_links(repo, store.active, scope, command.json || command.all));
+  KESTL_TRY_ASSIGN(
+      const std::optional<Findings> found,
+      check_links(repo, repo::load_profiles(repo.root), scope, command.json || command.all));
   if (!found) {
     ui::print_info("No managed files. Run `kestl add <file>` to start.");
     return {};

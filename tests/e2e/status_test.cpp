@@ -193,6 +193,24 @@ TEST(Status, EmptySelectionsAreInformation) {
   EXPECT_EQ(r.out, k_warn + "Repository not initialized. Run `kestl init` first.\n");
 }
 
+TEST(Status, ABrokenProfileStoreMattersOnlyOnceThereAreFiles) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"status"}, {"status", "--profile", "work"}}) {
+    SCOPED_TRACE(args.back());
+    Sandbox home;
+    home.write(home.repo() / ".kestl/profiles.json", "garbage");
+    const RunResult empty = home.kestl(args);
+    EXPECT_EQ(empty.status, 0) << empty.err;
+    EXPECT_EQ(empty.out, k_info + "No managed files. Run `kestl add <file>` to start.\n");
+
+    home.write(home.repo() / "common/.bashrc", "bash");
+    const RunResult r = home.kestl(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("Error: Failed to parse profiles file\n", 0), 0u) << r.err;
+  }
+}
+
 TEST(Status, NoProfileSpellingsSelectTheSharedStorage) {
   Sandbox home;
   make_repository(home, {"common/.bashrc", "profiles/work/.bashrc"}, "\"work\"");
