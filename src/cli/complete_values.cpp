@@ -6,7 +6,7 @@
 #include <iostream>
 #include <utility>
 
-#include "crypto/items.hpp"
+#include "repo/encrypted_items.hpp"
 #include "repo/group_store.hpp"
 #include "repo/paths.hpp"
 #include "repo/profile_store.hpp"
@@ -102,7 +102,7 @@ Result<std::vector<std::string>> secret_rels(const repo::Repo& repo) {
   if (!has_control_dir(repo)) {
     return std::vector<std::string>{};
   }
-  return crypto::read_encrypted_items(crypto::encrypted_items_path(repo.root));
+  return repo::read_encrypted_items(repo::encrypted_items_path(repo.root));
 }
 
 Result<std::vector<std::string>> storage_names(const repo::Repo& repo) {

@@ -3,7 +3,7 @@
 
 #include "commands/handlers.hpp"
 #include "crypto/bundle.hpp"
-#include "crypto/items.hpp"
+#include "repo/encrypted_items.hpp"
 #include "crypto/keys.hpp"
 #include "git/runner.hpp"
 #include "link/apply.hpp"
@@ -78,8 +78,8 @@ Result<std::string> write_config(const stdfs::path& home, const stdfs::path& des
 
 // Decrypts the secrets when the clone carries a list and a bundle; without gpg only warns.
 Result<void> decrypt_secrets(const repo::Repo& repo, bool quiet) {
-  if (!fs::exists(crypto::encrypted_items_path(repo.root)) ||
-      !fs::exists(crypto::bundle_path(repo.root))) {
+  if (!fs::exists(repo::encrypted_items_path(repo.root)) ||
+      !fs::exists(repo::bundle_path(repo.root))) {
     return {};
   }
   if (!crypto::gpg_available()) {

@@ -4,7 +4,7 @@
 
 #include "commands/handlers.hpp"
 #include "commands/snapshot_script.hpp"
-#include "crypto/items.hpp"
+#include "repo/encrypted_items.hpp"
 #include "git/commit.hpp"
 #include "git/runner.hpp"
 #include "repo/paths.hpp"
@@ -56,7 +56,7 @@ std::optional<std::string> sharable_origin(const repo::Repo& repo) {
 Result<void> run_snapshot(const repo::Repo& repo, const SnapshotCommand& command) {
   // Looking for the bundle creates the control directory; a snapshot taken where there is no
   // repository must not create one, which would stand in the way of a later import.
-  const bool bundle_present = fs::exists(repo.root) && fs::exists(crypto::bundle_path(repo.root));
+  const bool bundle_present = fs::exists(repo.root) && fs::exists(repo::bundle_path(repo.root));
   const std::string script = build_snapshot_script(SnapshotFacts{
       .date = clock::local_date(),
       .root = text::display_path(repo.root),

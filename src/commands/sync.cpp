@@ -8,7 +8,7 @@
 
 #include "commands/handlers.hpp"
 #include "crypto/bundle.hpp"
-#include "crypto/items.hpp"
+#include "repo/encrypted_items.hpp"
 #include "crypto/keys.hpp"
 #include "git/commit.hpp"
 #include "git/runner.hpp"
@@ -287,11 +287,11 @@ class Sync {
   // Encrypts the listed secrets again before they leave, when there is a bundle and gpg; the
   // files missing from HOME are left out and named.
   Result<void> refresh_bundle() const {
-    if (!fs::exists(crypto::bundle_path(repo_.root)) || !crypto::gpg_available()) {
+    if (!fs::exists(repo::bundle_path(repo_.root)) || !crypto::gpg_available()) {
       return {};
     }
     KESTL_TRY_ASSIGN(const std::vector<std::string> listed,
-                     crypto::read_encrypted_items(crypto::encrypted_items_path(repo_.root)));
+                     repo::read_encrypted_items(repo::encrypted_items_path(repo_.root)));
     std::vector<std::string> present;
     std::vector<std::string> missing;
     for (const std::string& entry : listed) {

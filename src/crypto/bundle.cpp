@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "crypto/items.hpp"
+#include "repo/encrypted_items.hpp"
 #include "crypto/keys.hpp"
 #include "crypto/plain_archive.hpp"
 #include "repo/config.hpp"
@@ -47,13 +47,22 @@ Result<void> create_items_archive(const std::vector<std::string>& entries, const
 Result<void> encrypt_with(const stdfs::path& root, const std::vector<std::string>& entries,
                           const stdfs::path& home, std::vector<std::string> gpg_options,
                           std::string failure) {
-  KESTL_TRY(check_items(entries, home));
+  if (entries.empty()) {
+    return Error("No files listed in .kestl/encrypted-items");
+  }
+  KESTL_TRY(repo::check_entries(entries));
+  for (const std::string& entry : entries) {
+    if (const stdfs::path path = home / entry; !fs::exists(path)) {
+      return Error("File not found: " + text::display_path(path));
+    }
+  }
+  KESTL_TRY(fs::create_directories(repo::bundle_path(root).parent_path()));
   PlainArchive archive;
   KESTL_TRY(archive.open("encrypt.tar"));
   KESTL_TRY(create_items_archive(entries, home, archive.path()));
   std::vector<std::string> argv = {"gpg", "--batch", "--yes"};
   argv.insert(argv.end(), gpg_options.begin(), gpg_options.end());
-  argv.insert(argv.end(), {"--output", text::display_path(bundle_path(root)),
+  argv.insert(argv.end(), {"--output", text::display_path(repo::bundle_path(root)),
                            text::display_path(archive.path())});
   KESTL_TRY_ASSIGN(const process::ProcessResult gpg,
                    PlainArchive::run_private(with_terminal(std::move(argv))));
@@ -125,7 +134,7 @@ Result<void> save_gpg_key(std::string_view key_id) {
 }
 
 Result<void> decrypt_bundle(const stdfs::path& root, const stdfs::path& home) {
-  const stdfs::path bundle = bundle_path(root);
+  const stdfs::path bundle = repo::bundle_path(root);
   if (!fs::exists(bundle)) {
     return Error("No encrypted bundle found: " + text::display_path(bundle));
   }

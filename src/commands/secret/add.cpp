@@ -6,7 +6,7 @@
 
 #include "commands/secret/secret.hpp"
 #include "crypto/bundle.hpp"
-#include "crypto/items.hpp"
+#include "repo/encrypted_items.hpp"
 #include "git/commit.hpp"
 #include "git/runner.hpp"
 #include "repo/ignore.hpp"
@@ -91,12 +91,12 @@ Result<void> untrack_in_git(const repo::Repo& repo, const std::string& line) {
 Result<void> run_add(const repo::Repo& repo, const stdfs::path& list,
                      const SecretCommand::Add& command) {
   KESTL_TRY_ASSIGN(const std::string entry, entry_for(repo, command.file));
-  KESTL_TRY(crypto::add_encrypted_item(list, entry));
+  KESTL_TRY(repo::add_encrypted_item(list, entry));
   ui::print_info("Added to .kestl/encrypted-items: " + entry);
   KESTL_TRY_ASSIGN(const std::string line, repository_copy(repo, entry));
   KESTL_TRY(ignore_in_git(repo, line));
   KESTL_TRY(untrack_in_git(repo, line));
-  KESTL_TRY_ASSIGN(const std::vector<std::string> entries, crypto::read_encrypted_items(list));
+  KESTL_TRY_ASSIGN(const std::vector<std::string> entries, repo::read_encrypted_items(list));
   KESTL_TRY(crypto::encrypt_bundle(repo, entries));
   ui::print_success("Encrypted bundle updated");
   git::auto_commit(repo, "secret: add " + entry);

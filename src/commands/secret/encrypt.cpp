@@ -3,14 +3,14 @@
 
 #include "commands/secret/secret.hpp"
 #include "crypto/bundle.hpp"
-#include "crypto/items.hpp"
+#include "repo/encrypted_items.hpp"
 #include "git/commit.hpp"
 #include "ui/print.hpp"
 
 namespace kestl::commands::secret {
 
 Result<void> run_encrypt(const repo::Repo& repo, const std::filesystem::path& list) {
-  KESTL_TRY_ASSIGN(const std::vector<std::string> entries, crypto::read_encrypted_items(list));
+  KESTL_TRY_ASSIGN(const std::vector<std::string> entries, repo::read_encrypted_items(list));
   if (entries.empty()) {
     return Error("No files registered. Use: kestl secret add <file>");
   }

@@ -2,14 +2,14 @@
 #include <vector>
 
 #include "commands/secret/secret.hpp"
-#include "crypto/items.hpp"
+#include "repo/encrypted_items.hpp"
 #include "ui/paint.hpp"
 #include "ui/print.hpp"
 
 namespace kestl::commands::secret {
 
 Result<void> run_list(const std::filesystem::path& list) {
-  KESTL_TRY_ASSIGN(const std::vector<std::string> entries, crypto::read_encrypted_items(list));
+  KESTL_TRY_ASSIGN(const std::vector<std::string> entries, repo::read_encrypted_items(list));
   if (entries.empty()) {
     ui::print_info("No sensitive files registered. Use: kestl secret add <file>");
     return {};

@@ -5,7 +5,7 @@
 
 #include "commands/secret/secret.hpp"
 #include "crypto/bundle.hpp"
-#include "crypto/items.hpp"
+#include "repo/encrypted_items.hpp"
 #include "git/commit.hpp"
 #include "repo/targets.hpp"
 #include "ui/print.hpp"
@@ -34,18 +34,18 @@ Result<std::string> key_for(const repo::Repo& repo, const std::vector<std::strin
 
 Result<void> run_rm(const repo::Repo& repo, const stdfs::path& list,
                     const SecretCommand::Rm& command) {
-  KESTL_TRY_ASSIGN(const std::vector<std::string> listed, crypto::read_encrypted_items(list));
+  KESTL_TRY_ASSIGN(const std::vector<std::string> listed, repo::read_encrypted_items(list));
   KESTL_TRY_ASSIGN(const std::string key, key_for(repo, listed, command.file));
-  KESTL_TRY_ASSIGN(const bool removed, crypto::remove_encrypted_item(list, key));
+  KESTL_TRY_ASSIGN(const bool removed, repo::remove_encrypted_item(list, key));
   if (!removed) {
     return Error("File not in .kestl/encrypted-items: " + key);
   }
   ui::print_info("Removed from .kestl/encrypted-items: " + key);
-  KESTL_TRY_ASSIGN(const std::vector<std::string> left, crypto::read_encrypted_items(list));
+  KESTL_TRY_ASSIGN(const std::vector<std::string> left, repo::read_encrypted_items(list));
   if (!left.empty()) {
     KESTL_TRY(crypto::encrypt_bundle(repo, left));
     ui::print_success("Encrypted bundle updated");
-  } else if (const stdfs::path bundle = crypto::bundle_path(repo.root); fs::exists(bundle)) {
+  } else if (const stdfs::path bundle = repo::bundle_path(repo.root); fs::exists(bundle)) {
     KESTL_TRY(fs::remove_path(bundle));
     ui::print_info("Encrypted bundle removed (no more entries)");
   }

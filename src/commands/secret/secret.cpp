@@ -3,7 +3,7 @@
 #include <variant>
 
 #include "commands/handlers.hpp"
-#include "crypto/items.hpp"
+#include "repo/encrypted_items.hpp"
 #include "crypto/keys.hpp"
 #include "util/overloaded.hpp"
 
@@ -15,7 +15,7 @@ Result<void> run_secret(const repo::Repo& repo, const SecretCommand& command) {
   if (!crypto::gpg_available()) {
     return Error("gpg not found in PATH. Install gnupg first.");
   }
-  const std::filesystem::path list = crypto::encrypted_items_path(repo.root);
+  const std::filesystem::path list = repo::encrypted_items_path(repo.root);
   return std::visit(Overloaded{
                         [&](const SecretCommand::Add& c) { return run_add(repo, list, c); },
                         [&](const SecretCommand::Rm& c) { return run_rm(repo, list, c); },

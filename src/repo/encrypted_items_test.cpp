@@ -1,4 +1,4 @@
-#include "crypto/items.hpp"
+#include "repo/encrypted_items.hpp"
 
 #include <sys/stat.h>
 
@@ -10,7 +10,7 @@
 #include "support/temp_dir.hpp"
 #include "util/fs.hpp"
 
-namespace kestl::crypto {
+namespace kestl::repo {
 namespace {
 
 namespace stdfs = std::filesystem;
@@ -40,8 +40,8 @@ TEST(EncryptedItems, ReadTrimmedWithoutEmptyLinesAndWrittenWithOneFinalNewline) 
 TEST(EncryptedItems, AddWritesOnlyWhatIsNewAndRemoveTakesEveryEqualEntry) {
   TempDir dir;
   const stdfs::path list = encrypted_items_path(dir.path());
-  EXPECT_TRUE(fs::is_directory(dir.path() / ".kestl"));
   ASSERT_EQ(read_encrypted_items(list), std::vector<std::string>{});
+  EXPECT_FALSE(fs::exists(dir.path() / ".kestl"));  // reading creates nothing
 
   ASSERT_TRUE(add_encrypted_item(list, " .ssh/id_rsa "));
   EXPECT_EQ(fs::read_file(list).value_or(""), ".ssh/id_rsa\n");
@@ -67,28 +67,24 @@ TEST(EncryptedItems, AddWritesOnlyWhatIsNewAndRemoveTakesEveryEqualEntry) {
   EXPECT_EQ(unreadable.error().message(), "stream did not contain valid UTF-8");
 }
 
-TEST(EncryptedItems, CheckRefusesEntriesThatLeaveHomeAndFilesThatAreMissing) {
-  TempDir home;
-  write_file(home.path() / ".ssh/id_rsa", "key");
-  write_file(home.path() / "-rf", "odd name");
+TEST(EncryptedItems, CheckRefusesEntriesThatLeaveHome) {
   struct Case {
     std::vector<std::string> entries;
     std::string error;  // empty: passes
   };
   const std::string invalid = "Invalid HOME-relative path in encrypted-items: ";
   const std::vector<Case> cases = {
-      {{".ssh/id_rsa", ".ssh", "-rf", ".ssh//id_rsa", ".ssh/./id_rsa"}, ""},
-      {{}, "No files listed in .kestl/encrypted-items"},
+      {{".ssh/id_rsa", ".ssh", "-rf", ".ssh//id_rsa", ".ssh/./id_rsa", "missing"}, ""},
+      {{}, ""},
       {{".ssh/id_rsa", "../etc/passwd"}, invalid + "../etc/passwd"},
       {{".ssh/../../x"}, invalid + ".ssh/../../x"},
       {{"/etc/passwd"}, invalid + "/etc/passwd"},
       {{"./.ssh"}, invalid + "./.ssh"},
       {{""}, invalid},
-      {{".ssh/id_rsa", ".gnupg"}, "File not found: " + (home.path() / ".gnupg").string()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);
-    const Result<void> checked = check_items(c.entries, home.path());
+    const Result<void> checked = check_entries(c.entries);
     if (c.error.empty()) {
       EXPECT_TRUE(checked) << checked.error().message();
     } else {
@@ -99,4 +95,4 @@ TEST(EncryptedItems, CheckRefusesEntriesThatLeaveHomeAndFilesThatAreMissing) {
 }
 
 }  // namespace
-}  // namespace kestl::crypto
+}  // namespace kestl::repo

@@ -1,13 +1,12 @@
-#include "crypto/items.hpp"
+#include "repo/encrypted_items.hpp"
 
 #include <algorithm>
 #include <utility>
 
-#include "repo/json_document.hpp"
 #include "util/fs.hpp"
 #include "util/text.hpp"
 
-namespace kestl::crypto {
+namespace kestl::repo {
 namespace {
 
 namespace stdfs = std::filesystem;
@@ -26,11 +25,11 @@ bool is_plain_relative(std::string_view entry) {
 }  // namespace
 
 stdfs::path encrypted_items_path(const stdfs::path& root) {
-  return repo::json::control_file(root, "encrypted-items");
+  return root / ".kestl" / "encrypted-items";
 }
 
 stdfs::path bundle_path(const stdfs::path& root) {
-  return repo::json::control_file(root, "encrypted.gpg");
+  return root / ".kestl" / "encrypted.gpg";
 }
 
 std::vector<std::string> parse_encrypted_items(std::string_view text) {
@@ -67,6 +66,7 @@ Result<std::vector<std::string>> read_encrypted_items(const stdfs::path& path) {
 
 Result<void> write_encrypted_items(const stdfs::path& path,
                                    const std::vector<std::string>& entries) {
+  KESTL_TRY(fs::create_directories(path.parent_path()));
   return fs::write_atomic(path, render_encrypted_items(entries));
 }
 
@@ -90,19 +90,13 @@ Result<bool> remove_encrypted_item(const stdfs::path& path, std::string_view ent
   return true;
 }
 
-Result<void> check_items(const std::vector<std::string>& entries, const stdfs::path& home) {
-  if (entries.empty()) {
-    return Error("No files listed in .kestl/encrypted-items");
-  }
+Result<void> check_entries(const std::vector<std::string>& entries) {
   for (const std::string& entry : entries) {
     if (!is_plain_relative(entry)) {
       return Error("Invalid HOME-relative path in encrypted-items: " + entry);
-    }
-    if (const stdfs::path path = home / entry; !fs::exists(path)) {
-      return Error("File not found: " + text::display_path(path));
     }
   }
   return {};
 }
 
-}  // namespace kestl::crypto
+}  // namespace kestl::repo

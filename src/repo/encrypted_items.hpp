@@ -8,10 +8,9 @@
 #include "util/result.hpp"
 
 // The list of sensitive files, <root>/.kestl/encrypted-items: one HOME-relative path a line.
-namespace kestl::crypto {
+namespace kestl::repo {
 
-// <root>/.kestl/encrypted-items and <root>/.kestl/encrypted.gpg (the bundle). Both create
-// <root>/.kestl first when it is missing, ignoring a failure to do so.
+// <root>/.kestl/encrypted-items and <root>/.kestl/encrypted.gpg (the bundle). Nothing is created.
 std::filesystem::path encrypted_items_path(const std::filesystem::path& root);
 std::filesystem::path bundle_path(const std::filesystem::path& root);
 
@@ -23,7 +22,7 @@ std::string render_encrypted_items(const std::vector<std::string>& entries);
 
 // The list at `path`: empty when nothing is there; else the read error (invalid UTF-8 too).
 Result<std::vector<std::string>> read_encrypted_items(const std::filesystem::path& path);
-// Replaces the list at `path` with `entries`, atomically.
+// Replaces the list at `path` with `entries`, atomically, creating its directory when missing.
 Result<void> write_encrypted_items(const std::filesystem::path& path,
                                    const std::vector<std::string>& entries);
 // Appends the trimmed `entry` unless an equal one is listed, in which case nothing is written.
@@ -31,11 +30,9 @@ Result<void> add_encrypted_item(const std::filesystem::path& path, std::string_v
 // Removes every entry equal to the trimmed `entry`; false, without writing, when none was.
 Result<bool> remove_encrypted_item(const std::filesystem::path& path, std::string_view entry);
 
-// Refuses a list no archive may be made of: "No files listed in .kestl/encrypted-items" when it
-// is empty; "Invalid HOME-relative path in encrypted-items: {entry}" for an empty or absolute
-// entry, one with a ".." component or one that starts with "./";
-// "File not found: {path}" when nothing is at HOME joined with the entry (links followed).
-Result<void> check_items(const std::vector<std::string>& entries,
-                         const std::filesystem::path& home);
+// Refuses an entry that does not name a place below HOME by plain names: "Invalid HOME-relative
+// path in encrypted-items: {entry}" for an empty or absolute entry, one with a ".." component or
+// one that starts with "./". A list that came with a clone is checked before any entry is used.
+Result<void> check_entries(const std::vector<std::string>& entries);
 
-}  // namespace kestl::crypto
+}  // namespace kestl::repo
