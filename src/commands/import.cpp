@@ -91,7 +91,7 @@ Result<void> decrypt_secrets(const repo::Repo& repo, bool quiet) {
   if (!quiet) {
     ui::print_info("Encrypted files detected \u2014 decrypting...");
   }
-  KESTL_TRY(crypto::decrypt_bundle(repo.root, repo.home));
+  KESTL_TRY(crypto::decrypt_bundle(repo));
   if (!quiet) {
     ui::print_success("Decrypted sensitive files");
   }

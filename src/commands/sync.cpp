@@ -8,8 +8,6 @@
 
 #include "commands/handlers.hpp"
 #include "crypto/bundle.hpp"
-#include "repo/encrypted_items.hpp"
-#include "crypto/keys.hpp"
 #include "git/commit.hpp"
 #include "git/runner.hpp"
 #include "git/steps.hpp"
@@ -284,28 +282,13 @@ class Sync {
     return {};
   }
 
-  // Encrypts the listed secrets again before they leave, when there is a bundle and gpg; the
-  // files missing from HOME are left out and named.
+  // Brings the bundle up to date before it leaves: only a secret that changed here is encrypted
+  // again, and committed.
   Result<void> refresh_bundle() const {
-    if (!fs::exists(repo::bundle_path(repo_.root)) || !crypto::gpg_available()) {
+    KESTL_TRY_ASSIGN(const crypto::Refresh refreshed, crypto::refresh_before_push(repo_));
+    if (refreshed != crypto::Refresh::encrypted) {
       return {};
     }
-    KESTL_TRY_ASSIGN(const std::vector<std::string> listed,
-                     repo::read_encrypted_items(repo::encrypted_items_path(repo_.root)));
-    std::vector<std::string> present;
-    std::vector<std::string> missing;
-    for (const std::string& entry : listed) {
-      (fs::exists(repo_.home / entry) ? present : missing).push_back(entry);
-    }
-    if (!missing.empty()) {
-      std::string names;
-      for (const std::string& entry : missing) {
-        names += (names.empty() ? "" : ", ") + entry;
-      }
-      ui::print_info("Skipping " + std::to_string(missing.size()) +
-                     " file(s) not found in HOME: " + names);
-    }
-    KESTL_TRY(crypto::encrypt_bundle(repo_, present));
     return git::commit_all(repo_.root, "kestl: secret: re-encrypt before sync");
   }
 

@@ -1,15 +1,27 @@
 #include "crypto/bundle.hpp"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+#include <optional>
 #include <utility>
 
-#include "repo/encrypted_items.hpp"
 #include "crypto/keys.hpp"
 #include "crypto/plain_archive.hpp"
+#include "crypto/plain_tree.hpp"
+#include "crypto/secrets_record.hpp"
+#include "crypto/tar_reader.hpp"
 #include "repo/config.hpp"
+#include "repo/encrypted_items.hpp"
+#include "repo/paths.hpp"
 #include "ui/print.hpp"
 #include "ui/prompt.hpp"
+#include "ui/table.hpp"
+#include "ui/trash.hpp"
 #include "util/fs.hpp"
 #include "util/process.hpp"
+#include "util/sha256.hpp"
 #include "util/text.hpp"
 
 namespace kestl::crypto {
@@ -17,59 +29,43 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
-// gpg and tar run with the terminal: gpg may ask for a passphrase there.
-process::Invocation with_terminal(std::vector<std::string> argv) {
+using Files = std::vector<PlainFile>;
+
+// Who takes an entry that changed both here and in the bundle since this machine's record.
+enum class Winner { this_machine, bundle, nobody };
+
+// gpg as the user set it up: it may ask on the terminal (a pinentry, or loopback from gpg.conf)
+// or answer from its agent's cache. --batch only where there is no terminal to ask on: with it
+// gpg never asks, and with loopback pinentry it would refuse even on a terminal.
+process::Invocation gpg_call(std::vector<std::string> options) {
+  std::vector<std::string> argv = {"gpg"};
+  if (::isatty(STDIN_FILENO) == 0) {
+    argv.emplace_back("--batch");
+  }
+  argv.emplace_back("--yes");
+  argv.insert(argv.end(), options.begin(), options.end());
   return {.argv = std::move(argv),
           .input = process::Stdio::inherit,
-          .output = process::Stdio::inherit,
+          .output = process::Stdio::capture,
           .errors = process::Stdio::inherit};
 }
 
-// Archives the entries, HOME-relative, into `archive`. A listed file that is a link kestl made
-// into the repository is archived as the file it leads to (--dereference): the bundle must carry
-// the secret itself, not a link to a copy git no longer tracks. "--" keeps every entry an entry.
-Result<void> create_items_archive(const std::vector<std::string>& entries, const stdfs::path& home,
-                                  const stdfs::path& archive) {
-  std::vector<std::string> argv = {
-      "tar", "cf", text::display_path(archive), "--dereference", "-C", text::display_path(home),
-      "--"};
-  argv.insert(argv.end(), entries.begin(), entries.end());
-  KESTL_TRY_ASSIGN(const process::ProcessResult tar,
-                   PlainArchive::run_private(with_terminal(std::move(argv))));
-  if (!tar.ok()) {
-    return Error("tar failed while creating archive");
-  }
-  return {};
-}
-
-// Archives the entries and has gpg encrypt the archive into the bundle with `gpg_options`
-// (placed between "--batch --yes" and "--output"). `failure` is the error of a gpg that fails.
-Result<void> encrypt_with(const stdfs::path& root, const std::vector<std::string>& entries,
-                          const stdfs::path& home, std::vector<std::string> gpg_options,
-                          std::string failure) {
-  if (entries.empty()) {
-    return Error("No files listed in .kestl/encrypted-items");
-  }
-  KESTL_TRY(repo::check_entries(entries));
-  for (const std::string& entry : entries) {
-    if (const stdfs::path path = home / entry; !fs::exists(path)) {
-      return Error("File not found: " + text::display_path(path));
-    }
-  }
-  KESTL_TRY(fs::create_directories(repo::bundle_path(root).parent_path()));
-  PlainArchive archive;
-  KESTL_TRY(archive.open("encrypt.tar"));
-  KESTL_TRY(create_items_archive(entries, home, archive.path()));
-  std::vector<std::string> argv = {"gpg", "--batch", "--yes"};
-  argv.insert(argv.end(), gpg_options.begin(), gpg_options.end());
-  argv.insert(argv.end(), {"--output", text::display_path(repo::bundle_path(root)),
-                           text::display_path(archive.path())});
+// The bundle's plain archive, read through gpg. The status lines must show a real decryption:
+// gpg also "decrypts" data that was only stored or signed, which anyone can make.
+Result<std::string> decrypt_archive(const stdfs::path& bundle, const PlainArchive& plain) {
+  const stdfs::path archive = plain.file(PlainArchive::k_decrypted);
   KESTL_TRY_ASSIGN(const process::ProcessResult gpg,
-                   PlainArchive::run_private(with_terminal(std::move(argv))));
+                   PlainArchive::run_private(gpg_call({"--status-fd", "1", "--decrypt", "--output",
+                                                       archive.string(), "--", bundle.string()})));
+  Result<std::string> bytes = fs::read_file(archive);
+  static_cast<void>(fs::remove_path(archive));
   if (!gpg.ok()) {
-    return Error(std::move(failure));
+    return Error("gpg decryption failed");
   }
-  return {};
+  if (gpg.out.find("[GNUPG:] DECRYPTION_OKAY") == std::string::npos) {
+    return Error("the bundle is not encrypted").wrap("gpg decryption failed");
+  }
+  return bytes;
 }
 
 // The key for asymmetric encryption when none is configured: the only one, or the one chosen
@@ -94,35 +90,424 @@ Result<GpgKey> choose_key() {
   return std::move(keys[chosen]);
 }
 
+// The gpg options that encrypt as the configuration says, and the error of a gpg that fails.
+struct Encryption {
+  std::vector<std::string> options;
+  std::string failure;
+};
+
+Result<Encryption> encryption_for(const repo::Config::Crypto& crypto) {
+  if (crypto.mode == repo::CryptoMode::symmetric) {
+    return Encryption{{"--symmetric", "--cipher-algo", "AES256"},
+                      "gpg symmetric encryption failed"};
+  }
+  std::string key = crypto.gpg_key;
+  if (key.empty()) {
+    KESTL_TRY_ASSIGN(const GpgKey chosen, choose_key());
+    KESTL_TRY(save_gpg_key(chosen.key_id));
+    key = chosen.key_id;
+  }
+  return Encryption{{"--recipient", key, "--encrypt"},
+                    "gpg asymmetric encryption failed for recipient: " + key};
+}
+
+// Encrypts `archive` into the bundle. gpg writes a temporary file beside it, which replaces the
+// bundle only once gpg has succeeded: an interrupted run leaves the old bundle whole.
+Result<void> encrypt_archive(const stdfs::path& bundle, const std::string& archive,
+                             const Encryption& encryption, const PlainArchive& plain) {
+  const stdfs::path input = plain.file(PlainArchive::k_to_encrypt);
+  KESTL_TRY(fs::write_private(input, archive, 0600));
+  return fs::replace_from(bundle, [&](const stdfs::path& temp) -> Result<void> {
+    std::vector<std::string> options = encryption.options;
+    options.insert(options.end(), {"--output", temp.string(), "--", input.string()});
+    const Result<process::ProcessResult> gpg =
+        PlainArchive::run_private(gpg_call(std::move(options)));
+    static_cast<void>(fs::remove_path(input));
+    KESTL_TRY(gpg);
+    if (!gpg->ok()) {
+      return Error(encryption.failure);
+    }
+    return {};
+  });
+}
+
+// Refuses a control directory or bundle that is a symbolic link: writing through it would put
+// the bundle wherever a cloned repository wants.
+Result<bool> bundle_exists(const stdfs::path& bundle) {
+  for (const stdfs::path& path : {bundle.parent_path(), bundle}) {
+    KESTL_TRY_ASSIGN(const fs::FileKind kind, fs::kind_of(path));
+    if (kind == fs::FileKind::symlink) {
+      return Error("Refusing to use " + text::display_path(path) + ": it is a symbolic link");
+    }
+  }
+  KESTL_TRY_ASSIGN(const fs::FileKind kind, fs::kind_of(bundle));
+  return kind != fs::FileKind::missing;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) {
+    text += (text.empty() ? "" : ", ") + name;
+  }
+  return text;
+}
+
+std::string bundle_digest(const stdfs::path& bundle) {
+  const Result<std::string> bytes = fs::read_file(bundle);
+  return bytes ? sha256::hex_digest(*bytes) : std::string();
+}
+
+// Whether `path` lies in HOME or the repository once its links are resolved, as far as it exists.
+bool stays_inside(const stdfs::path& path, const repo::Repo& repo) {
+  stdfs::path existing = path;
+  while (!fs::exists(existing) && existing.has_parent_path() && existing != existing.root_path()) {
+    existing = existing.parent_path();
+  }
+  const std::optional<stdfs::path> real = fs::canonical_path(existing);
+  const stdfs::path home = fs::canonical_path(repo.home).value_or(repo.home);
+  const stdfs::path root = fs::canonical_path(repo.root).value_or(repo.root);
+  return real && (repo::is_inside_home(*real, home) || repo::is_inside_home(*real, root));
+}
+
+// Where a bundled file for HOME's `rel` is written: through a link kestl made into the
+// repository to the stored file, so that the link stays; else at the HOME path itself.
+stdfs::path write_target(const repo::Repo& repo, const std::string& rel) {
+  const stdfs::path home_path = repo.home / rel;
+  fs::LinkBuffer buffer;
+  if (const std::optional<std::string_view> target = fs::read_link(home_path.c_str(), buffer)) {
+    const stdfs::path stored = stdfs::path(*target).lexically_normal();
+    if (stored.is_absolute() && repo::is_inside_home(stored, repo.root) &&
+        !fs::link_on_way(repo.root, *repo::home_relative(stored, repo.root))) {
+      return stored;
+    }
+  }
+  return home_path;
+}
+
+// One listed entry as HOME and the bundle hold it, and which of them the result takes.
+struct EntryState {
+  std::string entry;
+  std::optional<Files> local;
+  std::optional<Files> bundled;
+  bool take_bundled = false;  // else this machine's
+  bool conflict = false;      // changed on both sides since the record
+};
+
+class Reconciler {
+ public:
+  Reconciler(const repo::Repo& repo, std::vector<std::string> entries, Winner winner,
+             bool always_encrypt = false)
+      : repo_(repo),
+        entries_(std::move(entries)),
+        winner_(winner),
+        always_encrypt_(always_encrypt),
+        bundle_(repo::bundle_path(repo.root)),
+        state_(secrets_state_path(repo.home)) {}
+
+  // Reconciles; returns whether the bundle was encrypted anew.
+  Result<Refresh> run() {
+    KESTL_TRY(repo::check_entries(entries_));
+    KESTL_TRY_ASSIGN(const bool bundle_there, bundle_exists(bundle_));
+    record_ = load_record(state_, repo_.root);
+    if (winner_ == Winner::nobody && !worth_a_look(bundle_there)) {
+      return Refresh::nothing;
+    }
+    if (winner_ == Winner::bundle && !bundle_there) {
+      return Error("No encrypted bundle found: " + text::display_path(bundle_));
+    }
+    if (record_) {
+      salt_ = record_->salt;
+    } else {
+      KESTL_TRY_ASSIGN(salt_, new_salt());
+    }
+    KESTL_TRY(plain_.open());
+    std::vector<TarMember> members;
+    std::string archive;
+    if (bundle_there) {
+      Result<std::string> decrypted = decrypt_archive(bundle_, plain_);
+      if (!decrypted && winner_ == Winner::nobody && !changed_here_) {
+        ui::print_warning(
+            "The bundle changed on another machine and could not be decrypted here; the push "
+            "goes on with it as it is. Run kestl secret decrypt to take its files.");
+        return Refresh::nothing;
+      }
+      if (!decrypted && winner_ != Winner::bundle) {
+        return std::move(decrypted).error().wrap(
+            "The passphrase or key in use does not open the bundle " + text::display_path(bundle_) +
+            ": nothing was changed");
+      }
+      KESTL_TRY(decrypted);
+      archive = std::move(*decrypted);
+      KESTL_TRY_ASSIGN(members, read_tar(archive));
+    }
+    if (winner_ == Winner::bundle) {
+      say_left_out(members);
+    }
+    KESTL_TRY_ASSIGN(std::vector<EntryState> states, decide(members));
+    const bool encrypt =
+        winner_ != Winner::bundle && needs_encryption(states, members, bundle_there);
+    std::optional<Encryption> encryption;
+    if (encrypt) {
+      KESTL_TRY_ASSIGN(encryption, encryption_for(repo_.config.crypto));
+    }
+    KESTL_TRY(place_bundled(states));
+    if (encrypt) {
+      Files result;
+      for (const EntryState& state : states) {
+        const Files& files = state.take_bundled || !state.local ? *state.bundled : *state.local;
+        result.insert(result.end(), files.begin(), files.end());
+      }
+      KESTL_TRY(encrypt_archive(bundle_, write_tar(result), *encryption, plain_));
+    }
+    KESTL_TRY(save(states));
+    if (!rows_.empty()) {
+      ui::print_action_table(rows_, false);
+    }
+    return encrypt ? Refresh::encrypted : (placed_ ? Refresh::decrypted : Refresh::nothing);
+  }
+
+ private:
+  // For a sync: whether anything may have changed since the record, found without gpg. Notes
+  // whether a listed file changed here.
+  bool worth_a_look(bool bundle_there) {
+    if (!bundle_there) {
+      return false;
+    }
+    if (!record_) {
+      const bool any_here = std::any_of(entries_.begin(), entries_.end(),
+                                        [&](const auto& e) { return fs::exists(repo_.home / e); });
+      if (any_here) {
+        ui::print_info(
+            "Secrets not re-encrypted: this machine has not encrypted or decrypted the bundle "
+            "yet. Run kestl secret encrypt to share this machine's versions, or kestl secret "
+            "decrypt to take the bundle's.");
+      }
+      return false;
+    }
+    changed_here_ = std::any_of(entries_.begin(), entries_.end(), [&](const std::string& entry) {
+      const std::optional<Files> local = collect_entry(repo_.home, entry);
+      return local && tree_digest(*local, record_->salt) != recorded(entry);
+    });
+    return changed_here_ || bundle_digest(bundle_) != record_->bundle;
+  }
+
+  // Names the bundle's members that decryption leaves out: not below a listed entry, or neither a
+  // plain file nor a directory.
+  void say_left_out(const std::vector<TarMember>& members) const {
+    std::vector<std::string> names;
+    for (const TarMember& member : members) {
+      const bool listed = std::any_of(entries_.begin(), entries_.end(), [&](const auto& entry) {
+        return repo::path_starts_with(member.name, entry);
+      });
+      if (!listed || member.type == TarMember::Type::other || !repo::check_entries({member.name})) {
+        names.push_back(member.name);
+      }
+    }
+    if (!names.empty()) {
+      ui::print_warning("Left out of the bundle's " + std::to_string(names.size()) +
+                        " member(s) that are not listed plain files or directories: " +
+                        text::escape_control(joined(names)));
+    }
+  }
+
+  std::optional<std::string> recorded(const std::string& entry) const {
+    if (!record_) {
+      return std::nullopt;
+    }
+    const auto known = record_->files.find(entry);
+    return known == record_->files.end() ? std::nullopt : std::optional(known->second);
+  }
+
+  Result<std::vector<EntryState>> decide(const std::vector<TarMember>& members) const {
+    std::vector<EntryState> states;
+    std::vector<std::string> conflicts;
+    std::vector<std::string> nowhere;
+    for (const std::string& entry : entries_) {
+      EntryState state{.entry = entry,
+                       .local = collect_entry(repo_.home, entry),
+                       .bundled = entry_in(members, entry)};
+      if (!state.local && !state.bundled) {
+        nowhere.push_back(entry);
+        continue;
+      }
+      if (state.local && state.bundled) {
+        const std::string local = tree_digest(*state.local, salt_);
+        const std::string bundled = tree_digest(*state.bundled, salt_);
+        const std::optional<std::string> base = recorded(entry);
+        if (local != bundled) {
+          const bool local_unchanged = base && *base == local;
+          const bool bundle_unchanged = base && *base == bundled;
+          state.conflict = !local_unchanged && !bundle_unchanged;
+          state.take_bundled = winner_ == Winner::bundle || local_unchanged;
+          if (state.conflict) {
+            conflicts.push_back(entry);
+          }
+        }
+      } else {
+        state.take_bundled = !state.local;
+      }
+      states.push_back(std::move(state));
+    }
+    if (winner_ == Winner::nobody && !conflicts.empty()) {
+      return Error("Secrets changed both here and on another machine: " + joined(conflicts) +
+                   "\nNothing was pushed. Choose which versions to keep, then run kestl sync "
+                   "again:\n  kestl secret decrypt   keep the bundle's (this machine's go to the "
+                   "trash)\n  kestl secret encrypt   keep this machine's (the bundle's go to the "
+                   "trash)");
+    }
+    if (!nowhere.empty() && winner_ != Winner::bundle) {
+      return Error("Listed in .kestl/encrypted-items but neither in HOME nor in the bundle: " +
+                   joined(nowhere) +
+                   "\nPut the file back in HOME, or unlist it with kestl secret rm <file>");
+    }
+    return states;
+  }
+
+  // Whether the bundle must be made anew: it is missing, this machine's version of an entry
+  // differs from it, or it holds members of entries no longer listed.
+  bool needs_encryption(const std::vector<EntryState>& states,
+                        const std::vector<TarMember>& members, bool bundle_there) const {
+    if (!bundle_there || always_encrypt_) {
+      return true;
+    }
+    for (const EntryState& state : states) {
+      if (!state.take_bundled && (!state.bundled || tree_digest(*state.local, salt_) !=
+                                                        tree_digest(*state.bundled, salt_))) {
+        return true;
+      }
+    }
+    return std::any_of(members.begin(), members.end(), [&](const TarMember& member) {
+      return std::none_of(entries_.begin(), entries_.end(), [&](const std::string& entry) {
+        return repo::path_starts_with(member.name, entry);
+      });
+    });
+  }
+
+  // Writes what the bundle wins into HOME, and keeps the bundle's version of a conflict this
+  // machine wins in the trash.
+  Result<void> place_bundled(const std::vector<EntryState>& states) {
+    for (const EntryState& state : states) {
+      // An entry missing here is written when the bundle wins, or in a sync when it is new to this
+      // machine; one this machine had and removed stays removed.
+      const bool write_home =
+          state.take_bundled && (state.local || winner_ == Winner::bundle ||
+                                 (winner_ == Winner::nobody && !recorded(state.entry)));
+      if (write_home) {
+        for (const PlainFile& file : *state.bundled) {
+          KESTL_TRY(place(file));
+        }
+      } else if (state.conflict && state.bundled) {
+        for (const PlainFile& file : *state.bundled) {
+          KESTL_TRY(trash_bundled_version(file));
+        }
+      }
+    }
+    return {};
+  }
+
+  Result<void> place(const PlainFile& file) {
+    const stdfs::path target = write_target(repo_, file.rel);
+    if (!stays_inside(target.parent_path(), repo_)) {
+      ui::print_warning("Left out " + file.rel + ": its directory leads out of HOME");
+      return {};
+    }
+    KESTL_TRY_ASSIGN(const fs::FileKind kind, fs::resolved_kind_of(target));
+    if (file.directory) {
+      if (kind == fs::FileKind::directory) {
+        return {};
+      }
+      if (kind != fs::FileKind::missing) {
+        KESTL_TRY(ui::move_to_trash(target));
+      }
+      KESTL_TRY(fs::create_directories(target));
+      return {};
+    }
+    const bool there = kind != fs::FileKind::missing || fs::is_symlink(target);
+    if (kind == fs::FileKind::regular && fs::read_file(target).value_or("") == file.data) {
+      return {};
+    }
+    KESTL_TRY(fs::create_directories(target.parent_path()));
+    if (there) {
+      KESTL_TRY(ui::move_to_trash(target));
+    }
+    KESTL_TRY(fs::write_private(target, file.data, file.mode));
+    rows_.push_back({ui::done_label(there ? "Restored" + std::string(ui::k_trash_note)
+                                          : std::string("Restored")),
+                     text::escape_control(file.rel)});
+    placed_ = true;
+    return {};
+  }
+
+  // The bundle's version of a file this machine's version replaces, put into the trash under its
+  // HOME place as "{name}.from-bundle", so that it can be got back.
+  Result<void> trash_bundled_version(const PlainFile& file) {
+    const stdfs::path home_path = repo_.home / file.rel;
+    if (file.directory || !stays_inside(home_path.parent_path(), repo_) ||
+        fs::read_file(home_path).value_or("") == file.data) {
+      return {};
+    }
+    const stdfs::path copy = home_path.string() + ".from-bundle";
+    if (fs::exists(copy) || fs::is_symlink(copy)) {
+      return {};
+    }
+    KESTL_TRY(fs::write_private(copy, file.data, file.mode));
+    KESTL_TRY(ui::move_to_trash(copy));
+    rows_.push_back(
+        {ui::done_label("Kept (bundle's moved to trash)"), text::escape_control(file.rel)});
+    return {};
+  }
+
+  Result<void> save(const std::vector<EntryState>& states) const {
+    SecretsRecord record{.salt = salt_, .bundle = bundle_digest(bundle_), .files = {}};
+    for (const EntryState& state : states) {
+      const std::optional<Files> now = collect_entry(repo_.home, state.entry);
+      const std::optional<Files>& kept = now ? now : state.bundled;
+      if (kept) {
+        record.files[state.entry] = tree_digest(*kept, salt_);
+      }
+    }
+    return save_record(state_, repo_.root, record);
+  }
+
+  const repo::Repo& repo_;
+  std::vector<std::string> entries_;
+  Winner winner_;
+  bool always_encrypt_;
+  stdfs::path bundle_;
+  stdfs::path state_;
+  std::optional<SecretsRecord> record_;
+  std::string salt_;
+  PlainArchive plain_;
+  std::vector<ui::ActionRow> rows_;
+  bool placed_ = false;
+  bool changed_here_ = false;
+};
+
 }  // namespace
 
-Result<void> encrypt_symmetric(const stdfs::path& root, const std::vector<std::string>& entries,
-                               const stdfs::path& home) {
-  return encrypt_with(root, entries, home, {"--symmetric", "--cipher-algo", "AES256"},
-                      "gpg symmetric encryption failed");
+Result<void> encrypt_bundle(const repo::Repo& repo, const std::vector<std::string>& entries,
+                            bool always) {
+  if (entries.empty()) {
+    return Error("No files listed in .kestl/encrypted-items");
+  }
+  KESTL_TRY(Reconciler(repo, entries, Winner::this_machine, always).run());
+  return {};
 }
 
-Result<void> encrypt_asymmetric(const stdfs::path& root, const std::vector<std::string>& entries,
-                                const stdfs::path& home, std::string_view key) {
-  if (key.empty()) {
-    return Error(
-        "No GPG key configured for asymmetric encryption. Set [crypto].gpg_key in config.toml");
-  }
-  return encrypt_with(root, entries, home, {"--recipient", std::string(key), "--encrypt"},
-                      "gpg asymmetric encryption failed for recipient: " + std::string(key));
+Result<void> decrypt_bundle(const repo::Repo& repo) {
+  KESTL_TRY_ASSIGN(const std::vector<std::string> entries,
+                   repo::read_encrypted_items(repo::encrypted_items_path(repo.root)));
+  KESTL_TRY(Reconciler(repo, entries, Winner::bundle).run());
+  return {};
 }
 
-Result<void> encrypt_bundle(const repo::Repo& repo, const std::vector<std::string>& entries) {
-  const repo::Config::Crypto& crypto = repo.config.crypto;
-  if (crypto.mode == repo::CryptoMode::symmetric) {
-    return encrypt_symmetric(repo.root, entries, repo.home);
+Result<Refresh> refresh_before_push(const repo::Repo& repo) {
+  KESTL_TRY_ASSIGN(const std::vector<std::string> entries,
+                   repo::read_encrypted_items(repo::encrypted_items_path(repo.root)));
+  if (entries.empty() || !gpg_available()) {
+    return Refresh::nothing;
   }
-  if (!crypto.gpg_key.empty()) {
-    return encrypt_asymmetric(repo.root, entries, repo.home, crypto.gpg_key);
-  }
-  KESTL_TRY_ASSIGN(const GpgKey key, choose_key());
-  KESTL_TRY(save_gpg_key(key.key_id));
-  return encrypt_asymmetric(repo.root, entries, repo.home, key.key_id);
+  return Reconciler(repo, entries, Winner::nobody).run();
 }
 
 Result<void> save_gpg_key(std::string_view key_id) {
@@ -130,31 +515,6 @@ Result<void> save_gpg_key(std::string_view key_id) {
   config.crypto.gpg_key = std::string(key_id);
   KESTL_TRY(repo::save_config(config));
   ui::print_info("GPG key saved to config: " + std::string(key_id));
-  return {};
-}
-
-Result<void> decrypt_bundle(const stdfs::path& root, const stdfs::path& home) {
-  const stdfs::path bundle = repo::bundle_path(root);
-  if (!fs::exists(bundle)) {
-    return Error("No encrypted bundle found: " + text::display_path(bundle));
-  }
-  PlainArchive archive;
-  KESTL_TRY(archive.open("decrypt.tar"));
-  const std::string archive_text = text::display_path(archive.path());
-  KESTL_TRY_ASSIGN(
-      const process::ProcessResult gpg,
-      PlainArchive::run_private(with_terminal({"gpg", "--batch", "--yes", "--decrypt", "--output",
-                                               archive_text, text::display_path(bundle)})));
-  if (!gpg.ok()) {
-    return Error("gpg decryption failed");
-  }
-  // Extracted files keep the modes they were archived with, under the user's own umask.
-  KESTL_TRY_ASSIGN(
-      const process::ProcessResult tar,
-      process::run(with_terminal({"tar", "xf", archive_text, "-C", text::display_path(home)})));
-  if (!tar.ok()) {
-    return Error("tar extraction failed");
-  }
   return {};
 }
 

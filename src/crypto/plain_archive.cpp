@@ -3,12 +3,16 @@
 #include <limits.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "util/env.hpp"
 #include "util/fs.hpp"
@@ -20,13 +24,17 @@ namespace stdfs = std::filesystem;
 
 constexpr std::array<int, 3> k_signals = {SIGINT, SIGTERM, SIGHUP};
 
+constexpr std::string_view k_prefix = "kestl-secrets-";
+
 // What the signal handler removes: plain C strings, as nothing else is safe to use there.
-std::array<char, PATH_MAX> g_archive{};
+std::array<char, PATH_MAX> g_decrypted{};
+std::array<char, PATH_MAX> g_to_encrypt{};
 std::array<char, PATH_MAX> g_dir{};
 std::array<struct sigaction, k_signals.size()> g_previous{};
 
 extern "C" void remove_and_resignal(int signal_number) {
-  ::unlink(g_archive.data());
+  ::unlink(g_decrypted.data());
+  ::unlink(g_to_encrypt.data());
   ::rmdir(g_dir.data());
   ::signal(signal_number, SIG_DFL);
   ::raise(signal_number);
@@ -38,9 +46,10 @@ void copy_text(std::array<char, PATH_MAX>& to, const std::string& text) {
   to[size] = '\0';
 }
 
-void guard(const stdfs::path& dir, const stdfs::path& archive) {
+void guard(const stdfs::path& dir) {
   copy_text(g_dir, dir.string());
-  copy_text(g_archive, archive.string());
+  copy_text(g_decrypted, (dir / PlainArchive::k_decrypted).string());
+  copy_text(g_to_encrypt, (dir / PlainArchive::k_to_encrypt).string());
   struct sigaction action {};
   action.sa_handler = remove_and_resignal;
   ::sigemptyset(&action.sa_mask);
@@ -55,10 +64,50 @@ void unguard() {
   }
 }
 
+// Whether `name` is a private directory of a kestl run that has ended: "kestl-secrets-" and the
+// process ID of no running process. Older versions put no ID there: those are always leftovers
+// now, as a run that is still going on would have made its directory with one.
+bool left_by_ended_run(std::string_view name) {
+  if (!name.starts_with(k_prefix)) {
+    return false;
+  }
+  name.remove_prefix(k_prefix.size());
+  const std::size_t dash = name.find('-');
+  if (dash == std::string_view::npos) {
+    return true;
+  }
+  pid_t pid = 0;
+  const auto [end, failed] = std::from_chars(name.data(), name.data() + dash, pid);
+  if (failed != std::errc() || end != name.data() + dash || pid <= 0) {
+    return true;
+  }
+  return pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// Removes the private directories that killed runs of this user left in `parent`.
+void remove_leftovers_in(const stdfs::path& parent) {
+  const Result<std::vector<fs::DirEntry>> entries = fs::list_directory(parent);
+  if (!entries) {
+    return;
+  }
+  for (const fs::DirEntry& entry : *entries) {
+    struct stat st {};
+    if (entry.kind == fs::FileKind::directory && left_by_ended_run(entry.rel.native()) &&
+        ::lstat(entry.path.c_str(), &st) == 0 && st.st_uid == ::getuid()) {
+      static_cast<void>(fs::remove_path(entry.path));
+    }
+  }
+}
+
 // A fresh private directory under `parent`, or nothing when one cannot be made there.
 std::optional<stdfs::path> private_directory_in(const stdfs::path& parent) {
-  std::string pattern = (parent / "kestl-secrets-XXXXXX").string();
-  if (!parent.is_absolute() || ::mkdtemp(pattern.data()) == nullptr) {
+  if (!parent.is_absolute()) {
+    return std::nullopt;
+  }
+  remove_leftovers_in(parent);
+  std::string pattern =
+      (parent / (std::string(k_prefix) + std::to_string(::getpid()) + "-XXXXXX")).string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
     return std::nullopt;
   }
   return stdfs::path(pattern);
@@ -71,7 +120,7 @@ stdfs::path system_temporary_directory() {
 
 }  // namespace
 
-Result<void> PlainArchive::open(std::string_view name) {
+Result<void> PlainArchive::open() {
   std::optional<stdfs::path> dir;
   if (const std::optional<std::string> runtime = env::get("XDG_RUNTIME_DIR")) {
     dir = private_directory_in(*runtime);
@@ -85,8 +134,7 @@ Result<void> PlainArchive::open(std::string_view name) {
         system_temporary_directory().string());
   }
   dir_ = std::move(*dir);
-  path_ = dir_ / name;
-  guard(dir_, path_);
+  guard(dir_);
   return {};
 }
 

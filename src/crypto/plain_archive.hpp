@@ -8,22 +8,28 @@
 
 namespace kestl::crypto {
 
-// The plain tar archive of the secrets while it exists: in a private directory outside the
-// repository (so that no automatic commit can ever pick it up), made by mkdtemp under
+// The plain tar archives of the secrets while they exist: in a private directory outside the
+// repository (so that no automatic commit can ever pick them up), made by mkdtemp under
 // $XDG_RUNTIME_DIR when that is set and usable, else under the system temporary directory, with
-// mode 0700. The directory and everything in it go when this object does, and also when SIGINT,
-// SIGTERM or SIGHUP arrives meanwhile (the signal then ends the process as it would have).
-// One exists at a time.
+// mode 0700 and a name that carries this process's ID. The directory and the archives in it go
+// when this object does, and also when SIGINT, SIGTERM or SIGHUP arrives meanwhile (the signal
+// then ends the process as it would have). What a killed run left (its process gone) is removed
+// when the next one opens. One exists at a time.
 class PlainArchive {
  public:
+  // The archive names used inside the directory.
+  static constexpr std::string_view k_decrypted = "decrypt.tar";
+  static constexpr std::string_view k_to_encrypt = "encrypt.tar";
+
   PlainArchive() = default;
   ~PlainArchive();
   PlainArchive(const PlainArchive&) = delete;
   PlainArchive& operator=(const PlainArchive&) = delete;
 
-  // Makes the private directory; path() is then `name` inside it, not yet created.
-  Result<void> open(std::string_view name);
-  const std::filesystem::path& path() const { return path_; }
+  // Removes the leftovers of killed runs, then makes the private directory.
+  Result<void> open();
+  // The path of the archive `name` (one of the names above) inside the directory.
+  std::filesystem::path file(std::string_view name) const { return dir_ / name; }
 
   // Runs `call` with the umask 077, so that what it creates (the archive, the bundle) is
   // readable by the user alone.
@@ -31,7 +37,6 @@ class PlainArchive {
 
  private:
   std::filesystem::path dir_;
-  std::filesystem::path path_;
 };
 
 }  // namespace kestl::crypto

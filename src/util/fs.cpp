@@ -552,6 +552,38 @@ Result<void> write_atomic(const stdfs::path& path, std::string_view bytes) {
   return located(std::move(written), path);
 }
 
+Result<void> write_private(const stdfs::path& path, std::string_view bytes, unsigned mode) {
+  KESTL_TRY_ASSIGN(TempFile temp, located(create_temp(directory_of(path)), path));
+  // Private from the first byte: the content may be a secret.
+  Result<void> written =
+      ::fchmod(temp.fd.get(), 0600) != 0 ? fail_with_errno() : write_all(temp.fd.get(), bytes);
+  if (written && ::fchmod(temp.fd.get(), mode & 07777) != 0) {
+    written = fail_with_errno();
+  }
+  if (written) {
+    written = fill_and_place(temp, path, {});
+  }
+  if (!written) {
+    ::unlink(temp.path.c_str());
+  }
+  return located(std::move(written), path);
+}
+
+Result<void> replace_from(const stdfs::path& path,
+                          const std::function<Result<void>(const stdfs::path& temp)>& fill) {
+  KESTL_TRY_ASSIGN(TempFile temp, located(create_temp(directory_of(path)), path));
+  Result<void> filled = ::fchmod(temp.fd.get(), 0600) != 0 || temp.fd.reset() != 0
+                            ? fail_with_errno()
+                            : fill(temp.path);
+  if (filled && ::rename(temp.path.c_str(), path.c_str()) != 0) {
+    filled = located(fail_with_errno(), path);
+  }
+  if (!filled) {
+    ::unlink(temp.path.c_str());
+  }
+  return filled;
+}
+
 Result<void> write_through(const stdfs::path& path, std::string_view bytes) {
   const stdfs::path target = write_target(path);
   KESTL_TRY_ASSIGN(const FileKind kind, resolved_kind_of(target));

@@ -74,6 +74,15 @@ Result<std::string> read_text(const stdfs::path& path);
 // Replaces `path` with `bytes` through a temporary file in the same directory and a
 // rename, so readers see the old or the new content, never a mix. Keeps the old mode.
 Result<void> write_atomic(const stdfs::path& path, std::string_view bytes);
+// write_atomic for content that may be secret: the temporary file is readable by the user alone
+// until it is complete, and the file placed has exactly the permission bits `mode`.
+Result<void> write_private(const stdfs::path& path, std::string_view bytes, unsigned mode);
+// Replaces `path` with what `fill` writes to a new, empty temporary file beside it (mode 0600,
+// made by kestl, so no link is followed there), renamed over `path` only when `fill` succeeds.
+// On failure, or when the process is interrupted, `path` keeps its old content whole; a
+// temporary file a killed run leaves is removed by the next write into that directory.
+Result<void> replace_from(const stdfs::path& path,
+                          const std::function<Result<void>(const stdfs::path& temp)>& fill);
 // Whether `name` is one kestl gives a file or directory only while it writes or moves
 // (".kestl-write-XXXXXX", ".kestl-move-XXXXXX"). Such entries are never reported as content,
 // and the next write or move into their directory removes ones a killed run left.

@@ -235,4 +235,20 @@ std::string display_path(std::string&& path) {
   return is_ascii(path) ? std::move(path) : to_utf8_lossy(path);
 }
 
+std::string escape_control(std::string_view text) {
+  static constexpr std::string_view k_hex = "0123456789abcdef";
+  std::string escaped;
+  for (const char c : to_utf8_lossy(text)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) {
+      escaped += "\\x";
+      escaped += k_hex[byte >> 4];
+      escaped += k_hex[byte & 0xf];
+    } else {
+      escaped += c;
+    }
+  }
+  return escaped;
+}
+
 }  // namespace kestl::text

@@ -34,6 +34,10 @@ std::string_view trim(std::string_view text);
 std::vector<std::string> split_whitespace(std::string_view text);
 // Pieces between each separator, empty pieces included ("a::b" gives a, "", b).
 std::vector<std::string> split(std::string_view text, char separator);
+// The text made safe to print: invalid UTF-8 replaced as to_utf8_lossy does, and every control
+// character (below 0x20, and DEL) written as "\xNN", so that a name cannot move the cursor,
+// clear the screen or fake a line of output.
+std::string escape_control(std::string_view text);
 
 // "s" unless `count` is exactly 1, for counted nouns: "3 issue" + plural(3).
 std::string plural(std::size_t count);

@@ -91,5 +91,11 @@ TEST(Text, DisplayPathIsValidUtf8) {
   }
 }
 
+TEST(Text, EscapeControlLeavesNoByteThatSteersTheTerminal) {
+  EXPECT_EQ(escape_control(".ssh/id"), ".ssh/id");
+  EXPECT_EQ(escape_control("a\x1b]0;T\a\nb\x7f"), "a\\x1b]0;T\\x07\\x0ab\\x7f");
+  EXPECT_EQ(escape_control("caf\xc3\xa9 \xff"), "caf\xc3\xa9 \xef\xbf\xbd");
+}
+
 }  // namespace
 }  // namespace kestl::text

@@ -48,6 +48,7 @@ TEST_F(Import, ClonesWritesTheConfigurationLinksHomeAndDecryptsTheSecrets) {
                 "\u2714 Created   .config/nvim/init.vim\n\n"
                 "\u2139 2 links created, 0 updated, 0 removed\n"
                 "\u2139 Encrypted files detected \u2014 decrypting...\n"
+                "\nACTION       TARGET       \n\u2714 Restored   .netrc       \n\n"
                 "\u2714 Decrypted sensitive files\n\u2714 Import complete.\n");
   EXPECT_NE(home_.read(home_.config_path()).find("repo = \"~/.dotfiles\""), std::string::npos)
       << home_.read(home_.config_path());

@@ -64,7 +64,7 @@ TEST_F(Secrets, AddListAndRmKeepTheListGitAndTheBundleInStep) {
   EXPECT_EQ(r.out,
             "\u2139 Added to .kestl/encrypted-items: .ssh/id_rsa\n"
             "\u2714 Encrypted bundle updated\n");
-  // Twice: listed once, the bundle made again and committed again.
+  // Twice: listed once; nothing changed, so no new bundle and no commit.
   ASSERT_EQ(home_.kestl({"secret", "add", ".ssh/id_rsa"}).status, 0);
   // A managed file: its repository copy leaves git's index, and .gitignore names it.
   ASSERT_EQ(home_.kestl({"secret", "add", ".ssh/config"}).status, 0);
@@ -73,10 +73,11 @@ TEST_F(Secrets, AddListAndRmKeepTheListGitAndTheBundleInStep) {
   EXPECT_EQ(tracked_files().find("common/.ssh/config"), std::string::npos);
   EXPECT_TRUE(home_.exists(home_.repo() / "common/.ssh/config"));
   EXPECT_TRUE(home_.exists(home_.repo() / ".kestl/encrypted.gpg"));
-  EXPECT_EQ(commit_subjects(home_).substr(0, 93),
-            "kestl: secret: add .ssh/config\n"
-            "kestl: secret: add .ssh/id_rsa\n"
-            "kestl: secret: add .ssh/id_rsa\n");
+  EXPECT_TRUE(
+      commit_subjects(home_).starts_with("kestl: secret: add .ssh/config\n"
+                                         "kestl: secret: add .ssh/id_rsa\n"
+                                         "kestl: add .ssh/config"))
+      << commit_subjects(home_);
 
   r = home_.kestl({"secret", "list"});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -122,8 +123,15 @@ TEST_F(Secrets, DecryptRestoresBytesAndModesAndAManagedFileReachesASecondMachine
   stdfs::remove_all(home_.path(".aws"));
   const RunResult r = home_.kestl({"secret", "decrypt"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "\u2139 Decrypting bundle...\n\u2714 Files restored to HOME\n");
+  // What decryption replaces goes to the trash, and the rows say so.
+  EXPECT_EQ(r.out,
+            "\u2139 Decrypting bundle...\n\n"
+            "ACTION                            TARGET                            \n"
+            "\u2714 Restored (old moved to trash)   .ssh/id_rsa                       \n"
+            "\u2714 Restored                        .aws/credentials                  \n\n"
+            "\u2714 Files restored to HOME\n");
   EXPECT_EQ(home_.read(".ssh/id_rsa"), "private key\n");
+  EXPECT_EQ(home_.read(".local/share/Trash/files/id_rsa"), "changed since\n");
   EXPECT_EQ(mode_of(home_.path(".ssh/id_rsa")), 0600u);
   EXPECT_EQ(home_.read(".aws/credentials"), "token\n");
   EXPECT_EQ(mode_of(home_.path(".aws/credentials")), 0640u);

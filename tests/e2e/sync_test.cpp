@@ -57,21 +57,21 @@ TEST_F(Sync, UpToDateSaysSoCommitsNothingAndRunsOnlyTheListedGitSteps) {
   EXPECT_EQ(commit_subjects(a_), before);
 }
 
-TEST_F(Sync, LocalChangesAreCommittedThenPushedWithTheBundleRefreshedFirst) {
+TEST_F(Sync, LocalChangesAreCommittedThenPushedWithAChangedSecretEncryptedFirst) {
   GpgHome gpg(a_);
   a_.write(".netrc", "token\n");
   a_.write(".gone", "listed, then removed\n");
   ASSERT_EQ(a_.kestl({"secret", "add", ".netrc"}).status, 0);
   ASSERT_EQ(a_.kestl({"secret", "add", ".gone"}).status, 0);
   stdfs::remove(a_.path(".gone"));
+  a_.write(".netrc", "token v2\n");
   a_.write(a_.repo() / "common/.bashrc", "changed\n");
 
   const stdfs::path log = log_git_runs(a_);
-  const RunResult r = a_.kestl({"sync", "--force"});
+  RunResult r = a_.kestl({"sync", "--force"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
             "\u2714 Committed local changes before sync\n"
-            "\u2139 Skipping 1 file(s) not found in HOME: .gone\n"
             "\u2714 Pushed 3 commits to remote\n");
   EXPECT_NE(a_.read(log).find("\npush origin main:main --force-with-lease\n"), std::string::npos)
       << a_.read(log);
@@ -80,6 +80,12 @@ TEST_F(Sync, LocalChangesAreCommittedThenPushedWithTheBundleRefreshedFirst) {
   EXPECT_TRUE(remote_log.out.starts_with(
       "kestl: secret: re-encrypt before sync\nkestl: sync local changes\n"))
       << remote_log.out;
+
+  // The file missing here kept its content in the bundle, next to the new token.
+  r = a_.kestl({"secret", "decrypt"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(a_.read(".gone"), "listed, then removed\n");
+  EXPECT_EQ(a_.read(".netrc"), "token v2\n");
 }
 
 TEST_F(Sync, WithoutAutoCommitLocalChangesAreNeitherCommittedNorMentioned) {

@@ -6,9 +6,9 @@
 
 #include "commands/secret/secret.hpp"
 #include "crypto/bundle.hpp"
-#include "repo/encrypted_items.hpp"
 #include "git/commit.hpp"
 #include "git/runner.hpp"
+#include "repo/encrypted_items.hpp"
 #include "repo/ignore.hpp"
 #include "repo/paths.hpp"
 #include "repo/profile_store.hpp"

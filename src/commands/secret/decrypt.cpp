@@ -11,7 +11,7 @@ Result<void> run_decrypt(const repo::Repo& repo) {
     return Error("No encrypted bundle found. Use: kestl secret add <file>");
   }
   ui::print_info("Decrypting bundle...");
-  KESTL_TRY(crypto::decrypt_bundle(repo.root, repo.home));
+  KESTL_TRY(crypto::decrypt_bundle(repo));
   ui::print_success("Files restored to HOME");
   return {};
 }

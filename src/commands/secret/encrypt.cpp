@@ -3,8 +3,8 @@
 
 #include "commands/secret/secret.hpp"
 #include "crypto/bundle.hpp"
-#include "repo/encrypted_items.hpp"
 #include "git/commit.hpp"
+#include "repo/encrypted_items.hpp"
 #include "ui/print.hpp"
 
 namespace kestl::commands::secret {
@@ -14,7 +14,7 @@ Result<void> run_encrypt(const repo::Repo& repo, const std::filesystem::path& li
   if (entries.empty()) {
     return Error("No files registered. Use: kestl secret add <file>");
   }
-  KESTL_TRY(crypto::encrypt_bundle(repo, entries));
+  KESTL_TRY(crypto::encrypt_bundle(repo, entries, /*always=*/true));
   ui::print_success("Bundle encrypted successfully");
   git::auto_commit(repo, "secret: re-encrypt");
   return {};

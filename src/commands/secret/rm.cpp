@@ -5,8 +5,8 @@
 
 #include "commands/secret/secret.hpp"
 #include "crypto/bundle.hpp"
-#include "repo/encrypted_items.hpp"
 #include "git/commit.hpp"
+#include "repo/encrypted_items.hpp"
 #include "repo/targets.hpp"
 #include "ui/print.hpp"
 #include "util/fs.hpp"
@@ -36,14 +36,18 @@ Result<void> run_rm(const repo::Repo& repo, const stdfs::path& list,
                     const SecretCommand::Rm& command) {
   KESTL_TRY_ASSIGN(const std::vector<std::string> listed, repo::read_encrypted_items(list));
   KESTL_TRY_ASSIGN(const std::string key, key_for(repo, listed, command.file));
-  KESTL_TRY_ASSIGN(const bool removed, repo::remove_encrypted_item(list, key));
-  if (!removed) {
+  std::vector<std::string> left = listed;
+  if (std::erase(left, key) == 0) {
     return Error("File not in .kestl/encrypted-items: " + key);
   }
-  ui::print_info("Removed from .kestl/encrypted-items: " + key);
-  KESTL_TRY_ASSIGN(const std::vector<std::string> left, repo::read_encrypted_items(list));
+  // The bundle is made without the entry before the list loses it, so that a failure (a wrong
+  // passphrase, say) changes nothing.
   if (!left.empty()) {
     KESTL_TRY(crypto::encrypt_bundle(repo, left));
+  }
+  KESTL_TRY(repo::write_encrypted_items(list, left));
+  ui::print_info("Removed from .kestl/encrypted-items: " + key);
+  if (!left.empty()) {
     ui::print_success("Encrypted bundle updated");
   } else if (const stdfs::path bundle = repo::bundle_path(repo.root); fs::exists(bundle)) {
     KESTL_TRY(fs::remove_path(bundle));

@@ -3,8 +3,8 @@
 #include <variant>
 
 #include "commands/handlers.hpp"
-#include "repo/encrypted_items.hpp"
 #include "crypto/keys.hpp"
+#include "repo/encrypted_items.hpp"
 #include "util/overloaded.hpp"
 
 namespace kestl::commands {
