@@ -54,22 +54,34 @@ class Sync {
       report_dry_run(pending, ahead, behind);
       return {};
     }
-    if (ahead == 0 && behind == 0) {
-      say_success("Already up to date");
-      return {};
-    }
-    if (behind == 0) {
-      KESTL_TRY(push());
-      say_success("Pushed " + commits(ahead) + " to remote");
-      return {};
-    }
-    if (ahead == 0) {
+    if (behind > 0 && ahead == 0) {
       KESTL_TRY(step({"merge", "--ff-only", target_.upstream()}, "git fast-forward merge failed"));
-      KESTL_TRY(apply());
-      say_success("Pulled " + commits(behind) + " from remote");
-      return {};
+    } else if (behind > 0) {
+      KESTL_TRY(merge());
     }
-    return merge_and_push(behind);
+    if (behind > 0) {
+      KESTL_TRY(apply());
+    }
+    // The secrets are brought up to date whatever git had to do: a secret changed here is shared
+    // even when no other commit is, and a bundle pulled from elsewhere is taken at once.
+    KESTL_TRY_ASSIGN(const bool encrypted, refresh_bundle());
+    std::size_t to_push = ahead;
+    if (encrypted || (behind > 0 && ahead > 0)) {
+      KESTL_TRY_ASSIGN(to_push, count(target_.upstream() + "..HEAD"));
+    }
+    if (to_push > 0) {
+      KESTL_TRY(push());
+    }
+    if (behind == 0 && to_push == 0) {
+      say_success("Already up to date");
+    }
+    if (behind > 0) {
+      say_success("Pulled " + commits(behind) + " from remote");
+    }
+    if (to_push > 0) {
+      say_success("Pushed " + commits(to_push) + " to remote");
+    }
+    return {};
   }
 
  private:
@@ -209,16 +221,6 @@ class Sync {
     }
   }
 
-  Result<void> merge_and_push(std::size_t behind) {
-    KESTL_TRY(merge());
-    KESTL_TRY(apply());
-    KESTL_TRY_ASSIGN(const std::size_t ahead, count(target_.upstream() + "..HEAD"));
-    KESTL_TRY(push());
-    say_success("Pulled " + commits(behind) + " from remote");
-    say_success("Pushed " + commits(ahead) + " to remote");
-    return {};
-  }
-
   // Merges the upstream and commits the merge; on any failure the merge is aborted, so nothing
   // is left in progress.
   Result<void> merge() const {
@@ -272,7 +274,6 @@ class Sync {
   }
 
   Result<void> push() const {
-    KESTL_TRY(refresh_bundle());
     std::vector<std::string> args = {"push", target_.remote,
                                      target_.branch + ":" + target_.remote_branch};
     if (command_.force) {
@@ -282,14 +283,15 @@ class Sync {
     return {};
   }
 
-  // Brings the bundle up to date before it leaves: only a secret that changed here is encrypted
-  // again, and committed.
-  Result<void> refresh_bundle() const {
+  // Brings the bundle up to date: only a secret that changed here is encrypted again, and
+  // committed. Whether a commit was made.
+  Result<bool> refresh_bundle() const {
     KESTL_TRY_ASSIGN(const crypto::Refresh refreshed, crypto::refresh_before_push(repo_));
     if (refreshed != crypto::Refresh::encrypted) {
-      return {};
+      return false;
     }
-    return git::commit_all(repo_.root, "kestl: secret: re-encrypt before sync");
+    KESTL_TRY(git::commit_all(repo_.root, "kestl: secret: re-encrypt before sync"));
+    return true;
   }
 
   void say_success(const std::string& message) const {

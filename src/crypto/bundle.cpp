@@ -212,6 +212,10 @@ class Reconciler {
     if (winner_ == Winner::nobody && !worth_a_look(bundle_there)) {
       return Refresh::nothing;
     }
+    if (winner_ == Winner::nobody && !gpg_available()) {
+      ui::print_warning("gpg not found in PATH: the secrets were not brought up to date");
+      return Refresh::nothing;
+    }
     if (winner_ == Winner::bundle && !bundle_there) {
       return Error("No encrypted bundle found: " + text::display_path(bundle_));
     }
@@ -304,8 +308,9 @@ class Reconciler {
       }
     }
     if (!names.empty()) {
-      ui::print_warning("Left out of the bundle's " + std::to_string(names.size()) +
-                        " member(s) that are not listed plain files or directories: " +
+      ui::print_warning("Left out " + std::to_string(names.size()) +
+                        " member(s) of the bundle that are not listed plain files or "
+                        "directories: " +
                         text::escape_control(joined(names)));
     }
   }
@@ -504,7 +509,7 @@ Result<void> decrypt_bundle(const repo::Repo& repo) {
 Result<Refresh> refresh_before_push(const repo::Repo& repo) {
   KESTL_TRY_ASSIGN(const std::vector<std::string> entries,
                    repo::read_encrypted_items(repo::encrypted_items_path(repo.root)));
-  if (entries.empty() || !gpg_available()) {
+  if (entries.empty()) {
     return Refresh::nothing;
   }
   return Reconciler(repo, entries, Winner::nobody).run();

@@ -72,7 +72,7 @@ TEST_F(Sync, LocalChangesAreCommittedThenPushedWithAChangedSecretEncryptedFirst)
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
             "\u2714 Committed local changes before sync\n"
-            "\u2714 Pushed 3 commits to remote\n");
+            "\u2714 Pushed 4 commits to remote\n");
   EXPECT_NE(a_.read(log).find("\npush origin main:main --force-with-lease\n"), std::string::npos)
       << a_.read(log);
   const RunResult remote_log =
