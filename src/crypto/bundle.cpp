@@ -34,6 +34,14 @@ using Files = std::vector<PlainFile>;
 // Who takes an entry that changed both here and in the bundle since this machine's record.
 enum class Winner { this_machine, bundle, nobody };
 
+std::string joined(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) {
+    text += (text.empty() ? "" : ", ") + name;
+  }
+  return text;
+}
+
 // gpg as the user set it up: it may ask on the terminal (a pinentry, or loopback from gpg.conf)
 // or answer from its agent's cache. --batch only where there is no terminal to ask on: with it
 // gpg never asks, and with loopback pinentry it would refuse even on a terminal.
@@ -50,9 +58,27 @@ process::Invocation gpg_call(std::vector<std::string> options) {
           .errors = process::Stdio::inherit};
 }
 
+// The bundle's plain archive and the key IDs it was encrypted to (none for a passphrase).
+struct Decrypted {
+  std::string archive;
+  std::vector<std::string> recipients;
+};
+
+// The key IDs of gpg's "ENC_TO {key ID} {algorithm} {length}" status lines.
+std::vector<std::string> recipients_in(std::string_view status) {
+  std::vector<std::string> ids;
+  for (const std::string& line : text::split(status, '\n')) {
+    const std::vector<std::string> words = text::split_whitespace(line);
+    if (words.size() >= 3 && words[0] == "[GNUPG:]" && words[1] == "ENC_TO") {
+      ids.push_back(words[2]);
+    }
+  }
+  return ids;
+}
+
 // The bundle's plain archive, read through gpg. The status lines must show a real decryption:
 // gpg also "decrypts" data that was only stored or signed, which anyone can make.
-Result<std::string> decrypt_archive(const stdfs::path& bundle, const PlainArchive& plain) {
+Result<Decrypted> decrypt_archive(const stdfs::path& bundle, const PlainArchive& plain) {
   const stdfs::path archive = plain.file(PlainArchive::k_decrypted);
   KESTL_TRY_ASSIGN(const process::ProcessResult gpg,
                    PlainArchive::run_private(gpg_call({"--status-fd", "1", "--decrypt", "--output",
@@ -65,7 +91,27 @@ Result<std::string> decrypt_archive(const stdfs::path& bundle, const PlainArchiv
   if (gpg.out.find("[GNUPG:] DECRYPTION_OKAY") == std::string::npos) {
     return Error("the bundle is not encrypted").wrap("gpg decryption failed");
   }
-  return bytes;
+  KESTL_TRY(bytes);
+  return Decrypted{std::move(*bytes), recipients_in(gpg.out)};
+}
+
+// Refuses to encrypt for a key the bundle was not encrypted to: the machines that open it now
+// could not open it afterwards. A bundle made with a passphrase has no recipients to compare.
+Result<void> check_same_key(const std::vector<std::string>& recipients, std::string_view key) {
+  if (recipients.empty()) {
+    return {};
+  }
+  KESTL_TRY_ASSIGN(const std::vector<std::string> ids, key_ids_of(key));
+  const bool same = std::any_of(recipients.begin(), recipients.end(), [&](const std::string& id) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+  });
+  if (same) {
+    return {};
+  }
+  return Error("The bundle is encrypted for " + joined(recipients) + ", not for [crypto].gpg_key " +
+               std::string(key) +
+               ": nothing was changed. To encrypt for this key from now on, run kestl secret "
+               "encrypt");
 }
 
 // The key for asymmetric encryption when none is configured: the only one, or the one chosen
@@ -94,12 +140,13 @@ Result<GpgKey> choose_key() {
 struct Encryption {
   std::vector<std::string> options;
   std::string failure;
+  std::string key;  // the recipient; empty with a passphrase
 };
 
 Result<Encryption> encryption_for(const repo::Config::Crypto& crypto) {
   if (crypto.mode == repo::CryptoMode::symmetric) {
-    return Encryption{{"--symmetric", "--cipher-algo", "AES256"},
-                      "gpg symmetric encryption failed"};
+    return Encryption{
+        {"--symmetric", "--cipher-algo", "AES256"}, "gpg symmetric encryption failed", ""};
   }
   std::string key = crypto.gpg_key;
   if (key.empty()) {
@@ -108,7 +155,8 @@ Result<Encryption> encryption_for(const repo::Config::Crypto& crypto) {
     key = chosen.key_id;
   }
   return Encryption{{"--recipient", key, "--encrypt"},
-                    "gpg asymmetric encryption failed for recipient: " + key};
+                    "gpg asymmetric encryption failed for recipient: " + key,
+                    key};
 }
 
 // Encrypts `archive` into the bundle. gpg writes a temporary file beside it, which replaces the
@@ -142,14 +190,6 @@ Result<bool> bundle_exists(const stdfs::path& bundle) {
   }
   KESTL_TRY_ASSIGN(const fs::FileKind kind, fs::kind_of(bundle));
   return kind != fs::FileKind::missing;
-}
-
-std::string joined(const std::vector<std::string>& names) {
-  std::string text;
-  for (const std::string& name : names) {
-    text += (text.empty() ? "" : ", ") + name;
-  }
-  return text;
 }
 
 std::string bundle_digest(const stdfs::path& bundle) {
@@ -227,8 +267,9 @@ class Reconciler {
     KESTL_TRY(plain_.open());
     std::vector<TarMember> members;
     std::string archive;
+    std::vector<std::string> recipients;
     if (bundle_there) {
-      Result<std::string> decrypted = decrypt_archive(bundle_, plain_);
+      Result<Decrypted> decrypted = decrypt_archive(bundle_, plain_);
       if (!decrypted && winner_ == Winner::nobody && !changed_here_) {
         ui::print_warning(
             "The bundle changed on another machine and could not be decrypted here; the push "
@@ -241,7 +282,8 @@ class Reconciler {
             ": nothing was changed");
       }
       KESTL_TRY(decrypted);
-      archive = std::move(*decrypted);
+      archive = std::move(decrypted->archive);
+      recipients = std::move(decrypted->recipients);
       KESTL_TRY_ASSIGN(members, read_tar(archive));
     }
     if (winner_ == Winner::bundle) {
@@ -253,6 +295,9 @@ class Reconciler {
     std::optional<Encryption> encryption;
     if (encrypt) {
       KESTL_TRY_ASSIGN(encryption, encryption_for(repo_.config.crypto));
+      if (!always_encrypt_ && !encryption->key.empty()) {
+        KESTL_TRY(check_same_key(recipients, encryption->key));
+      }
     }
     KESTL_TRY(place_bundled(states));
     if (encrypt) {

@@ -55,6 +55,24 @@ std::vector<GpgKey> parse_secret_keys(std::string_view listing) {
   return unique;
 }
 
+std::vector<std::string> parse_key_ids(std::string_view listing) {
+  std::vector<std::string> ids;
+  for (const std::string& line : text::split(listing, '\n')) {
+    const std::vector<std::string> fields = text::split(line, ':');
+    if ((fields.front() == "pub" || fields.front() == "sub") && !field(fields, 5).empty()) {
+      ids.push_back(field(fields, 5));
+    }
+  }
+  return ids;
+}
+
+Result<std::vector<std::string>> key_ids_of(std::string_view key) {
+  KESTL_TRY_ASSIGN(const process::ProcessResult listed,
+                   process::run({.argv = {"gpg", "--batch", "--list-keys", "--keyid-format", "LONG",
+                                          "--with-colons", "--", std::string(key)}}));
+  return listed.ok() ? parse_key_ids(text::to_utf8_lossy(listed.out)) : std::vector<std::string>{};
+}
+
 Result<std::vector<GpgKey>> list_secret_keys() {
   KESTL_TRY_ASSIGN(const process::ProcessResult listed,
                    process::run({.argv = {"gpg", "--list-secret-keys", "--keyid-format", "LONG",

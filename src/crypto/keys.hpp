@@ -29,4 +29,12 @@ std::vector<GpgKey> parse_secret_keys(std::string_view listing);
 // "gpg --list-secret-keys failed: {stderr}".
 Result<std::vector<GpgKey>> list_secret_keys();
 
+// The long key IDs of the primary keys and subkeys in gpg's colon listing of public keys: field
+// 5 of each "pub" and "sub" record, in listing order.
+std::vector<std::string> parse_key_ids(std::string_view listing);
+
+// The long key IDs (primary key and subkeys) of the public key `key` names, from "gpg
+// --list-keys --with-colons"; empty when gpg knows no such key.
+Result<std::vector<std::string>> key_ids_of(std::string_view key);
+
 }  // namespace kestl::crypto

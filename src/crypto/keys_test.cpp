@@ -29,5 +29,18 @@ TEST(SecretKeys, EachKeyTakesItsFirstNonEmptyUserIdOnceInListingOrder) {
   EXPECT_EQ(parse_secret_keys(""), std::vector<GpgKey>{});
 }
 
+TEST(PublicKeys, KeyIdsAreThoseOfThePrimaryKeyAndItsSubkeys) {
+  const std::string listing =
+      "tru::1:1700000000:0:3:1:5\n"
+      "pub:u:255:22:AAAA1111BBBB2222:1700000000:::u:::scESC:::::ed25519:::0:\n"
+      "fpr:::::::::0123456789ABCDEFAAAA1111BBBB2222:\n"
+      "uid:u::::1700000000::HASH::Alice <a@example.org>::::::::::0:\n"
+      "sub:u:255:18:CCCC3333DDDD4444:1700000000::::::e:::::cv25519::\n"
+      "sub:u:255:18::1700000000::::::e:::::cv25519::\n";
+  EXPECT_EQ(parse_key_ids(listing),
+            (std::vector<std::string>{"AAAA1111BBBB2222", "CCCC3333DDDD4444"}));
+  EXPECT_EQ(parse_key_ids(""), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace kestl::crypto

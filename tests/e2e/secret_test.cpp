@@ -187,6 +187,20 @@ TEST_F(Secrets, AsymmetricModeChoosesAKeyOnceAndSavesIt) {
   ASSERT_EQ(home_.kestl({"secret", "decrypt"}).status, 0);
   EXPECT_EQ(home_.read(".netrc"), "machine example.org\n");
   expect_no_plain_archive();
+
+  // A change is never encrypted for another key than the bundle's, unless asked for by name.
+  home_.write(home_.config_path(),
+              "[crypto]\nmode = \"asymmetric\"\ngpg_key = \"" + alice + "\"\n");
+  home_.write(".netrc", "changed\n");
+  const std::string bundle = home_.read(home_.repo() / ".kestl/encrypted.gpg");
+  r = home_.kestl({"secret", "add", ".netrc"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("Error: The bundle is encrypted for "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("not for [crypto].gpg_key " + alice + ": nothing was changed"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(home_.read(home_.repo() / ".kestl/encrypted.gpg"), bundle);
+  ASSERT_EQ(home_.kestl({"secret", "encrypt"}).status, 0);
 }
 
 TEST_F(Secrets, RefusalsNameTheProblemAndChangeNothing) {
