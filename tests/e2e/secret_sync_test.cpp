@@ -151,6 +151,13 @@ TEST_F(SecretSync, ASyncWithNoSecretChangeRunsNoGpgAndNeedsNoTerminal) {
   b_.write(".netrc", "password v2\n");
   ASSERT_EQ(b_.kestl({"sync"}).status, 0);
   EXPECT_NE(b_.read(log).find("--batch --yes --symmetric"), std::string::npos) << b_.read(log);
+
+  // On a terminal gpg may ask, as gpg.conf's loopback pinentry does here: no --batch.
+  stdfs::remove(log);
+  const RunResult on_terminal = b_.kestl({"secret", "encrypt"}, {.tty = true});
+  ASSERT_EQ(on_terminal.status, 0) << on_terminal.out;
+  EXPECT_EQ(b_.read(log).find("--batch"), std::string::npos) << b_.read(log);
+  EXPECT_NE(b_.read(log).find("--yes --symmetric"), std::string::npos) << b_.read(log);
 }
 
 TEST_F(SecretSync, APassphraseThatDoesNotOpenTheBundleChangesNothing) {
