@@ -1,8 +1,10 @@
 #include "crypto/bundle.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <map>
 #include <optional>
 #include <utility>
@@ -224,6 +226,21 @@ stdfs::path write_target(const repo::Repo& repo, const std::string& rel) {
   return home_path;
 }
 
+// Makes `dir` and its missing parents, each new one with the permission bits `mode`: the
+// directories a secret comes with are the user's alone unless the bundle says otherwise.
+Result<void> make_directories(const stdfs::path& dir, unsigned mode) {
+  std::vector<stdfs::path> missing;
+  for (stdfs::path at = dir; !fs::exists(at) && at.has_relative_path(); at = at.parent_path()) {
+    missing.push_back(at);
+  }
+  for (auto made = missing.rbegin(); made != missing.rend(); ++made) {
+    if (::mkdir(made->c_str(), 0700) != 0 || ::chmod(made->c_str(), mode & 07777) != 0) {
+      return Error::from_errno(errno, text::display_path(*made));
+    }
+  }
+  return {};
+}
+
 // One listed entry as HOME and the bundle hold it, and which of them the result takes.
 struct EntryState {
   std::string entry;
@@ -308,7 +325,7 @@ class Reconciler {
       }
       KESTL_TRY(encrypt_archive(bundle_, write_tar(result), *encryption, plain_));
     }
-    KESTL_TRY(save(states));
+    KESTL_TRY(save(states, encrypt));
     if (!rows_.empty()) {
       ui::print_action_table(rows_, false);
     }
@@ -469,14 +486,13 @@ class Reconciler {
       if (kind != fs::FileKind::missing) {
         KESTL_TRY(ui::move_to_trash(target));
       }
-      KESTL_TRY(fs::create_directories(target));
-      return {};
+      return make_directories(target, file.mode);
     }
     const bool there = kind != fs::FileKind::missing || fs::is_symlink(target);
     if (kind == fs::FileKind::regular && fs::read_file(target).value_or("") == file.data) {
       return {};
     }
-    KESTL_TRY(fs::create_directories(target.parent_path()));
+    KESTL_TRY(make_directories(target.parent_path(), 0700));
     if (there) {
       KESTL_TRY(ui::move_to_trash(target));
     }
@@ -507,9 +523,14 @@ class Reconciler {
     return {};
   }
 
-  Result<void> save(const std::vector<EntryState>& states) const {
+  // Records what the bundle now holds. An entry it does not hold (listed, but never encrypted
+  // since) is left out, so that the next sync finds it changed here and encrypts it.
+  Result<void> save(const std::vector<EntryState>& states, bool encrypted) const {
     SecretsRecord record{.salt = salt_, .bundle = bundle_digest(bundle_), .files = {}};
     for (const EntryState& state : states) {
+      if (!encrypted && !state.bundled) {
+        continue;
+      }
       const std::optional<Files> now = collect_entry(repo_.home, state.entry);
       const std::optional<Files>& kept = now ? now : state.bundled;
       if (kept) {
