@@ -17,6 +17,7 @@
 #include "link/apply.hpp"
 #include "link/primitives.hpp"
 #include "pick/pick.hpp"
+#include "repo/credentials.hpp"
 #include "repo/gitignore.hpp"
 #include "repo/ignore.hpp"
 #include "repo/paths.hpp"
@@ -64,6 +65,11 @@ stdfs::path real_location(const stdfs::path& path) {
 
 bool is_ignored(const repo::GitignoreMatcher& matcher, const stdfs::path& rel) {
   return matcher.is_ignored(rel.native(), false);
+}
+
+// The command that keeps HOME's `rel` out of git, encrypted, as add's messages offer it.
+std::string secret_add_command(std::string_view shown_rel) {
+  return "`kestl secret add ~/" + std::string(shown_rel) + "`";
 }
 
 // One path text once examined: where it leads and what it is.
@@ -114,8 +120,8 @@ class Adder {
 
   // Refuses, before anything changes, what cannot be added: a missing path (an empty text, such
   // as an unset variable, names none), one that is not a file or directory, one outside HOME,
-  // HOME itself, and the repository or anything inside it, which would be moved into itself. A
-  // directory's files are walked here, for add to take.
+  // HOME itself, the repository or anything inside it, which would be moved into itself, and a
+  // private key (refuse_private_keys). A directory's files are walked here, for add to take.
   Result<PathToAdd> examine(std::string_view text) {
     if (text.empty()) {
       return Error("File does not exist: ");
@@ -154,6 +160,7 @@ class Adder {
     if (target.directory) {
       KESTL_TRY_ASSIGN(target.files, files_below(target.path));
     }
+    KESTL_TRY(refuse_private_keys(target));
     return target;
   }
 
@@ -194,6 +201,55 @@ class Adder {
   }
 
  private:
+  // Refuses a file of the target that would be added and holds a private key, which git would
+  // keep in plain text for good; --force, --nolink (the file stays out of git) and
+  // core.warn_secrets = false let it through. Only a file whose place or name suggests a key
+  // (repo::secret_hint) is read, and only its first repo::k_key_prefix_size bytes; every other
+  // file costs a look at its name.
+  Result<void> refuse_private_keys(const PathToAdd& target) {
+    if (!refuse_keys_) {
+      return {};
+    }
+    if (!target.directory) {
+      return refuse_private_key(target.path, target.rel, repo::secret_hint(target.rel.native()));
+    }
+    std::string rel = target.rel.native() + '/';
+    const std::size_t dir_size = rel.size();
+    for (const std::string& below : *target.files) {
+      rel.replace(dir_size, std::string::npos, below);
+      const repo::SecretHint hint = repo::secret_hint(rel);
+      if (hint != repo::SecretHint::none) {
+        KESTL_TRY(refuse_private_key(target.path / below, target.rel / below, hint));
+      }
+    }
+    return {};
+  }
+
+  // The refusal of one file with the hint its rel gives.
+  Result<void> refuse_private_key(const stdfs::path& home_path, const stdfs::path& rel,
+                                  repo::SecretHint hint) const {
+    if ((hint != repo::SecretHint::key_name && hint != repo::SecretHint::key_bundle) ||
+        passed_over(rel, is_linked(home_path, rel, fs::is_symlink(home_path)))) {
+      return {};
+    }
+    std::string why = "a PKCS#12 file holds a private key";
+    if (hint == repo::SecretHint::key_name) {
+      KESTL_TRY_ASSIGN(
+          const std::string start,
+          with_context(fs::read_prefix(home_path, repo::k_key_prefix_size),
+                       "Cannot look for a private key in " + text::display_path(home_path)));
+      if (!repo::holds_private_key(start)) {
+        return {};
+      }
+      why = "it holds a private key";
+    }
+    const std::string shown_rel = text::display_path(rel);
+    return Error(
+        "Refusing to add ~/" + shown_rel + ": " + why +
+        ", which git would keep in plain text.\n\n  tip: " + secret_add_command(shown_rel) +
+        " keeps it encrypted instead; --force adds it anyway");
+  }
+
   // Whether the HOME path is already a link to its stored copy. `is_link`: whether it is a link.
   bool is_linked(const stdfs::path& home_path, const stdfs::path& rel, bool is_link) const {
     return is_link && link::link_points_to(home_path, storage_root_ / rel);
@@ -227,6 +283,11 @@ class Adder {
       return std::nullopt;
     }
     const std::string shown_rel = text::display_path(rel);
+    if (warn_credentials_ && repo::secret_hint(rel.native()) == repo::SecretHint::credentials) {
+      ui::print_warning_to_stderr("~/" + shown_rel +
+                                  " usually holds credentials, which git keeps in plain text; " +
+                                  secret_add_command(shown_rel) + " keeps it encrypted instead");
+    }
     ui::ActionRow row{"", storage_.name() + "/" + shown_rel};
     if (linked) {
       if (command_.dry_run) {
@@ -395,6 +456,9 @@ class Adder {
   const stdfs::path storage_root_;
   const repo::GitignoreMatcher matcher_ = repo::ignore_matcher(repo_.root);
   const stdfs::path real_home_ = fs::canonical_path(repo_.home).value_or(repo_.home);
+  // What core.warn_secrets turns on; files kept out of git by --nolink need neither.
+  const bool warn_credentials_ = repo_.config.core.warn_secrets && !command_.nolink;
+  const bool refuse_keys_ = warn_credentials_ && !command_.force;
   stdfs::path real_root_;
   bool real_root_found_ = false;
   std::vector<ui::ActionRow> rows_;
