@@ -140,7 +140,8 @@ CommandSpec add_command() {
                       "or no-profile)"),
        dry_run(),
        flag("nolink", "Add to repository without creating a symlink (adds to .kestlignore)"),
-       quiet(), flag("force", "Replace an existing source in the target profile")},
+       quiet(),
+       flag("force", "Replace an existing source in the target profile; add a private key too")},
       "EXAMPLES:\n  kestl add .config/nvim/\n  kestl add .config/nvim/init.vim\n  kestl add "
       "~/.config/starship.toml\n  kestl add $HOME/.config/starship.toml\n  kestl add "
       ".config/nvim/init.vim .config/nvim/lua/plugins.lua\n  kestl add .config/nvim/init.vim "

@@ -4,9 +4,11 @@
 #include <cerrno>
 #include <cstddef>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "link/apply.hpp"
 #include "link/primitives.hpp"
 #include "pick/pick.hpp"
+#include "repo/credentials.hpp"
 #include "repo/gitignore.hpp"
 #include "repo/ignore.hpp"
 #include "repo/paths.hpp"
@@ -64,12 +67,44 @@ bool is_ignored(const repo::GitignoreMatcher& matcher, const stdfs::path& rel) {
   return matcher.is_ignored(rel.native(), false);
 }
 
+// The command that keeps HOME's `rel` out of git, encrypted, as add's messages offer it.
+std::string secret_add_command(std::string_view shown_rel) {
+  return "`kestl secret add ~/" + std::string(shown_rel) + "`";
+}
+
 // One path text once examined: where it leads and what it is.
 struct PathToAdd {
   stdfs::path path;  // absolute and normalised
   stdfs::path rel;
+  stdfs::path real;  // a directory with every link resolved; a file as real_location gives it
   bool directory = false;
+  // A directory's files (files_below) as examined; nothing once they must be walked again.
+  std::optional<std::vector<std::string>> files;
 };
+
+// A directory's files are walked as it is examined, before anything changes. Adding a target
+// changes what lies in one that holds it or lies in it, so when targets nest, each after the first
+// is walked again as its turn comes, as if nothing had been walked before.
+void forget_stale_walks(std::vector<PathToAdd>& targets) {
+  std::vector<std::string_view> reals;
+  reals.reserve(targets.size());
+  for (const PathToAdd& target : targets) {
+    reals.push_back(target.real.native());
+  }
+  // In path order a path that holds others comes right before the first of them.
+  std::sort(reals.begin(), reals.end(),
+            [](std::string_view a, std::string_view b) { return repo::compare_paths(a, b) < 0; });
+  const auto nested = std::adjacent_find(reals.begin(), reals.end(),
+                                         [](std::string_view outer, std::string_view in) {
+                                           return repo::path_starts_with(in, outer);
+                                         });
+  if (nested == reals.end()) {
+    return;
+  }
+  for (auto target = std::next(targets.begin()); target != targets.end(); ++target) {
+    target->files.reset();
+  }
+}
 
 class Adder {
  public:
@@ -85,12 +120,14 @@ class Adder {
 
   // Refuses, before anything changes, what cannot be added: a missing path (an empty text, such
   // as an unset variable, names none), one that is not a file or directory, one outside HOME,
-  // HOME itself, and the repository or anything inside it, which would be moved into itself.
+  // HOME itself, the repository or anything inside it, which would be moved into itself, and a
+  // private key (refuse_private_keys). A directory's files are walked here, for add to take.
   Result<PathToAdd> examine(std::string_view text) {
     if (text.empty()) {
       return Error("File does not exist: ");
     }
-    PathToAdd target{repo::resolve_user_path(text, repo_.home), {}, false};
+    PathToAdd target;
+    target.path = repo::resolve_user_path(text, repo_.home);
     const std::string shown = text::display_path(target.path);
     Result<fs::FileKind> kind = fs::resolved_kind_of(target.path);
     if (!kind) {
@@ -108,27 +145,34 @@ class Adder {
       return Error("prefix not found");
     }
     target.rel = std::move(*rel);
-    const stdfs::path real = target.directory
-                                 ? fs::canonical_path(target.path).value_or(target.path)
-                                 : real_location(target.path);
+    target.real = target.directory ? fs::canonical_path(target.path).value_or(target.path)
+                                   : real_location(target.path);
     // Every file of HOME at once is never what was meant; a link to HOME would walk it too.
-    if (target.rel.empty() || (target.directory && real == real_home_)) {
+    if (target.rel.empty() || (target.directory && target.real == real_home_)) {
       return Error("Cannot add the home directory itself: " + shown +
                    ". Name the files or directories in it instead, for example `kestl add "
                    "~/.bashrc ~/.config/nvim`.");
     }
-    if (const auto inside = repo::home_relative(real, real_root())) {
+    if (const auto inside = repo::home_relative(target.real, real_root())) {
       return Error(inside->empty() ? "Cannot add the repository itself: " + shown
                                    : "Cannot add a path inside the repository: " + shown);
     }
+    if (target.directory) {
+      KESTL_TRY_ASSIGN(target.files, files_below(target.path));
+    }
+    KESTL_TRY(refuse_private_keys(target));
     return target;
   }
 
-  Result<void> add(const PathToAdd& target) {
+  Result<void> add(PathToAdd& target) {
     if (!target.directory) {
       return tally(add_file(target.path, target.rel, fs::is_symlink(target.path)));
     }
-    KESTL_TRY_ASSIGN(walked_, files_below(target.path));
+    if (target.files) {
+      walked_ = std::move(*target.files);
+    } else {
+      KESTL_TRY_ASSIGN(walked_, files_below(target.path));
+    }
     ui::Progress progress("Adding", walked_.size());
     for (const std::string& below : walked_) {
       const stdfs::path rel = target.rel / below;
@@ -157,6 +201,67 @@ class Adder {
   }
 
  private:
+  // Refuses a file of the target that would be added and holds a private key, which git would
+  // keep in plain text for good; --force, --nolink (the file stays out of git) and
+  // core.warn_secrets = false let it through. Only a file whose place or name suggests a key
+  // (repo::secret_hint) is read, and only its first repo::k_key_prefix_size bytes; every other
+  // file costs a look at its name.
+  Result<void> refuse_private_keys(const PathToAdd& target) {
+    if (!refuse_keys_) {
+      return {};
+    }
+    if (!target.directory) {
+      return refuse_private_key(target.path, target.rel, repo::secret_hint(target.rel.native()));
+    }
+    std::string rel = target.rel.native() + '/';
+    const std::size_t dir_size = rel.size();
+    for (const std::string& below : *target.files) {
+      rel.replace(dir_size, std::string::npos, below);
+      const repo::SecretHint hint = repo::secret_hint(rel);
+      if (hint != repo::SecretHint::none) {
+        KESTL_TRY(refuse_private_key(target.path / below, target.rel / below, hint));
+      }
+    }
+    return {};
+  }
+
+  // The refusal of one file with the hint its rel gives.
+  Result<void> refuse_private_key(const stdfs::path& home_path, const stdfs::path& rel,
+                                  repo::SecretHint hint) const {
+    if ((hint != repo::SecretHint::key_name && hint != repo::SecretHint::key_bundle) ||
+        passed_over(rel, is_linked(home_path, rel, fs::is_symlink(home_path)))) {
+      return {};
+    }
+    std::string why = "a PKCS#12 file holds a private key";
+    if (hint == repo::SecretHint::key_name) {
+      KESTL_TRY_ASSIGN(
+          const std::string start,
+          with_context(fs::read_prefix(home_path, repo::k_key_prefix_size),
+                       "Cannot look for a private key in " + text::display_path(home_path)));
+      if (!repo::holds_private_key(start)) {
+        return {};
+      }
+      why = "it holds a private key";
+    }
+    const std::string shown_rel = text::display_path(rel);
+    return Error(
+        "Refusing to add ~/" + shown_rel + ": " + why +
+        ", which git would keep in plain text.\n\n  tip: " + secret_add_command(shown_rel) +
+        " keeps it encrypted instead; --force adds it anyway");
+  }
+
+  // Whether the HOME path is already a link to its stored copy. `is_link`: whether it is a link.
+  bool is_linked(const stdfs::path& home_path, const stdfs::path& rel, bool is_link) const {
+    return is_link && link::link_points_to(home_path, storage_root_ / rel);
+  }
+
+  // Whether add_file passes over the file, adding nothing. A name the scan never reports would
+  // vanish from every listing while its link stayed.
+  bool passed_over(const stdfs::path& rel, bool linked) const {
+    return is_ignored(matcher_, rel) || !repo::reported_in_storage(rel) ||
+           (linked && !command_.nolink);
+  }
+
   Result<void> tally(Result<std::optional<ui::ActionRow>> outcome) {
     KESTL_TRY_ASSIGN(std::optional<ui::ActionRow> row, std::move(outcome));
     if (!row) {
@@ -173,13 +278,16 @@ class Adder {
   Result<std::optional<ui::ActionRow>> add_file(const stdfs::path& home_path,
                                                 const stdfs::path& rel, bool is_link) {
     const stdfs::path dest = storage_root_ / rel;
-    const bool linked = is_link && link::link_points_to(home_path, dest);
-    // A name the scan never reports would vanish from every listing while its link stayed.
-    if (is_ignored(matcher_, rel) || !repo::reported_in_storage(rel) ||
-        (linked && !command_.nolink)) {
+    const bool linked = is_linked(home_path, rel, is_link);
+    if (passed_over(rel, linked)) {
       return std::nullopt;
     }
     const std::string shown_rel = text::display_path(rel);
+    if (warn_credentials_ && repo::secret_hint(rel.native()) == repo::SecretHint::credentials) {
+      ui::print_warning_to_stderr("~/" + shown_rel +
+                                  " usually holds credentials, which git keeps in plain text; " +
+                                  secret_add_command(shown_rel) + " keeps it encrypted instead");
+    }
     ui::ActionRow row{"", storage_.name() + "/" + shown_rel};
     if (linked) {
       if (command_.dry_run) {
@@ -348,6 +456,9 @@ class Adder {
   const stdfs::path storage_root_;
   const repo::GitignoreMatcher matcher_ = repo::ignore_matcher(repo_.root);
   const stdfs::path real_home_ = fs::canonical_path(repo_.home).value_or(repo_.home);
+  // What core.warn_secrets turns on; files kept out of git by --nolink need neither.
+  const bool warn_credentials_ = repo_.config.core.warn_secrets && !command_.nolink;
+  const bool refuse_keys_ = warn_credentials_ && !command_.force;
   stdfs::path real_root_;
   bool real_root_found_ = false;
   std::vector<ui::ActionRow> rows_;
@@ -377,7 +488,8 @@ Result<void> run_add(const repo::Repo& repo, const AddCommand& command) {
     KESTL_TRY_ASSIGN(PathToAdd target, adder.examine(text));
     targets.push_back(std::move(target));
   }
-  for (const PathToAdd& target : targets) {
+  forget_stale_walks(targets);
+  for (PathToAdd& target : targets) {
     KESTL_TRY(adder.add(target));
   }
   adder.report();

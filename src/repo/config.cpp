@@ -450,6 +450,7 @@ Result<void> read_document(const toml::table& root, Config& config) {
     KESTL_TRY(read_unsigned(*core, "core", "search_threshold", config.core.search_threshold));
     KESTL_TRY(read_bool(*core, "core", "color", config.core.color));
     KESTL_TRY(read_string(*core, "core", "file_manager", config.core.file_manager));
+    KESTL_TRY(read_bool(*core, "core", "warn_secrets", config.core.warn_secrets));
   }
   KESTL_TRY_ASSIGN(const toml::table* git, section_table(root, "git"));
   if (git != nullptr) {
@@ -535,6 +536,7 @@ std::string render_config(const Config& config) {
   line("repo", toml_quote(config.core.repo));
   line("search_threshold", std::to_string(config.core.search_threshold));
   line("color", bool_text(config.core.color));
+  line("warn_secrets", bool_text(config.core.warn_secrets));
   if (!config.core.file_manager.empty()) {
     line("file_manager", toml_quote(config.core.file_manager));
   }

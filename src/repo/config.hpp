@@ -19,6 +19,7 @@ struct Config {
     unsigned search_threshold = 15;    // picker switches to search above this many candidates
     bool color = true;
     std::string file_manager;  // empty: the desktop's default opener
+    bool warn_secrets = true;  // add refuses private keys and warns about credential files
     bool operator==(const Core&) const = default;
   };
   struct Git {

@@ -19,7 +19,7 @@ using test::TempDir;
 using test::write_file;
 
 const std::string k_default_text =
-    "[core]\nrepo = \"~/.dotfiles\"\nsearch_threshold = 15\ncolor = true\n\n"
+    "[core]\nrepo = \"~/.dotfiles\"\nsearch_threshold = 15\ncolor = true\nwarn_secrets = true\n\n"
     "[git]\navailable = true\nauto_commit = true\n\n"
     "[crypto]\nmode = \"symmetric\"\n";
 
@@ -27,11 +27,13 @@ TEST(ParseConfig, AcceptedDocuments) {
   Config only_remote;
   only_remote.git.sync_remote = "origin";
   Config everything;
-  everything.core = {"/srv/dots", 0, false, "thunar"};
+  everything.core = {"/srv/dots", 0, false, "thunar", false};
   everything.git = {false, false, false, "upstream", "main"};
   everything.crypto = {CryptoMode::asymmetric, "ABCD1234"};
   Config no_color;
   no_color.core.color = false;
+  Config no_secret_warnings;
+  no_secret_warnings.core.warn_secrets = false;
   Config non_ascii;
   non_ascii.core.repo = "\xC3\xA7\xC3\xA0";                  // çà
   non_ascii.core.file_manager = "\xC3\xBC\xEF\xBB\xB7";      // üﻷ
@@ -46,7 +48,8 @@ TEST(ParseConfig, AcceptedDocuments) {
       {"# nothing but a comment\n\n", Config{}},
       {"[git]\nsync_remote = \"origin\"\n", only_remote},
       {"[core]\nrepo = \"/srv/dots\"\nsearch_threshold = 0\ncolor = false\n"
-       "file_manager = 'thunar'\n[git]\navailable = false\nenable = false\nauto_commit = false\n"
+       "file_manager = 'thunar'\nwarn_secrets = false\n[git]\navailable = false\nenable = "
+       "false\nauto_commit = false\n"
        "sync_remote = \"upstream\"\nsync_branch = \"main\"\n"
        "[crypto]\nmode = \"asymmetric\"\ngpg_key = \"ABCD1234\"\n",
        everything},
@@ -55,6 +58,7 @@ TEST(ParseConfig, AcceptedDocuments) {
       {"\xEF\xBB\xBF[core]\r\ncolor = false\r\n", no_color},  // BOM and CRLF
       {"core.color = false\n", no_color},
       {"core = { color = false }\n", no_color},
+      {"[core]\nwarn_secrets = false\n", no_secret_warnings},
       // Text the parser's whitespace table has no entry for, in comments and strings, and first
       // after a line-ending backslash.
       {"# caf\xC3\xA9\n[core]\nrepo = '\xC3\xA7\xC3\xA0'\nfile_manager = \"\xC3\xBC\xEF\xBB\xB7\"\n"
@@ -94,6 +98,9 @@ TEST(ParseConfig, RejectedDocumentsGiveOneCauseWithThePosition) {
       {"[core]\nsearch_threshold = 4294967296\n",
        "invalid value: integer `4294967296`, expected an unsigned integer up to 4294967295 for "
        "key `core.search_threshold` at line 2, column 20"},
+      {"[core]\nwarn_secrets = \"no\"\n",
+       "invalid type: string \"no\", expected a boolean for key `core.warn_secrets` at line 2, "
+       "column 16"},
       {"[core]\nfile_manager = [\"a\"]\n",
        "invalid type: array, expected a string for key `core.file_manager` at line 2, column 16"},
       {"[git]\nenable = \"no\"\n",
@@ -159,12 +166,12 @@ TEST(RenderConfig, WritesTheFixedLayoutWithOptionalKeysOnlyWhenSet) {
   EXPECT_EQ(render_config(Config{}), k_default_text);
 
   Config full;
-  full.core = {"~/dots", 3, false, "nautilus"};
+  full.core = {"~/dots", 3, false, "nautilus", false};
   full.git = {true, true, false, "origin", "main"};
   full.crypto = {CryptoMode::asymmetric, "me@example.org"};
   EXPECT_EQ(render_config(full),
             "[core]\nrepo = \"~/dots\"\nsearch_threshold = 3\ncolor = false\n"
-            "file_manager = \"nautilus\"\n\n"
+            "warn_secrets = false\nfile_manager = \"nautilus\"\n\n"
             "[git]\navailable = true\nenable = true\nauto_commit = false\n"
             "sync_remote = \"origin\"\nsync_branch = \"main\"\n\n"
             "[crypto]\nmode = \"asymmetric\"\ngpg_key = \"me@example.org\"\n");

@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <limits>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -499,14 +501,18 @@ Result<stdfs::path> current_directory() {
 }
 
 Result<std::string> read_file(const stdfs::path& path) {
+  return read_prefix(path, std::numeric_limits<std::size_t>::max());
+}
+
+Result<std::string> read_prefix(const stdfs::path& path, std::size_t limit) {
   const Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd.valid()) {
     return error_at(errno, path);
   }
   std::string content;
   char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+  while (content.size() < limit) {
+    const ssize_t n = ::read(fd.get(), buffer, std::min(sizeof buffer, limit - content.size()));
     if (n < 0) {
       if (errno == EINTR) {
         continue;

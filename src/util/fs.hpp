@@ -68,6 +68,8 @@ Result<stdfs::path> current_directory();
 
 // The whole file's bytes.
 Result<std::string> read_file(const stdfs::path& path);
+// The file's first `limit` bytes, or all of them when it is shorter; no more is read.
+Result<std::string> read_prefix(const stdfs::path& path, std::size_t limit);
 // The whole file's bytes when they are valid UTF-8; else the error "stream did not contain
 // valid UTF-8".
 Result<std::string> read_text(const stdfs::path& path);

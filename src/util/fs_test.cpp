@@ -98,7 +98,7 @@ TEST(FsMetadata, SizeAndPermissionBitsFollowLinks) {
   EXPECT_EQ(permission_bits(box.path("missing")), std::nullopt);
 }
 
-TEST(FsReadFile, ReadsEveryByteAndFailsOnWhatIsNotAFile) {
+TEST(FsReadFile, ReadsEveryByteOrAPrefixAndFailsOnWhatIsNotAFile) {
   test::Sandbox box;
   std::string binary(200000, '\0');
   for (std::size_t i = 0; i < binary.size(); ++i) {
@@ -108,6 +108,13 @@ TEST(FsReadFile, ReadsEveryByteAndFailsOnWhatIsNotAFile) {
   const Result<std::string> read = read_file(box.path("binary"));
   ASSERT_TRUE(read) << read.error().message();
   EXPECT_TRUE(*read == binary);
+  for (const std::size_t limit :
+       {std::size_t{0}, std::size_t{100}, std::size_t{70000}, binary.size(), binary.size() + 1}) {
+    SCOPED_TRACE(limit);
+    const Result<std::string> prefix = read_prefix(box.path("binary"), limit);
+    ASSERT_TRUE(prefix) << prefix.error().message();
+    EXPECT_TRUE(*prefix == binary.substr(0, limit));
+  }
 
   box.mkdir("dir");
   struct Case {

@@ -547,6 +547,30 @@ TEST_F(AddCommand, SeveralPathsCommitOnceAsTargets) {
   EXPECT_EQ(commit_subjects(home_), "kestl: add 2 targets to profile 'common'\n");
 }
 
+TEST(AddCommandNested, TargetsInsideOneAnotherAddEachFileOnce) {
+  const std::vector<std::vector<std::string>> cases = {
+      {".config/app", ".config"},
+      {".config", ".config/app"},
+      {".config/app/a", ".config"},
+      {".config/app", ".config/app"},
+  };
+  for (const std::vector<std::string>& targets : cases) {
+    SCOPED_TRACE(targets.front() + " " + targets.back());
+    Sandbox home;
+    init_repository(home);
+    home.write(".config/app/a", "a");
+    home.write(".config/app/sub/b", "b");
+    std::vector<std::string> args = {"add", "--quiet"};
+    args.insert(args.end(), targets.begin(), targets.end());
+    const RunResult r = home.kestl(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* rel : {".config/app/a", ".config/app/sub/b"}) {
+      EXPECT_EQ(home.link_target(rel), home.repo() / "common" / rel);
+      EXPECT_FALSE(home.is_symlink(home.repo() / "common" / rel));
+    }
+  }
+}
+
 TEST_F(AddCommand, WithoutPathsAsksForTheFile) {
   home_.write(".bashrc", "bash");
   const RunResult r = home_.kestl({"add"}, {.stdin_text = "~/.bashrc\r", .tty = true});

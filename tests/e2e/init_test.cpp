@@ -27,7 +27,7 @@ const std::string k_git_missing = k_info +
 // The configuration init writes from the defaults.
 std::string default_config(const std::string& repo, bool available) {
   return "[core]\nrepo = \"" + repo +
-         "\"\nsearch_threshold = 15\ncolor = true\n\n"
+         "\"\nsearch_threshold = 15\ncolor = true\nwarn_secrets = true\n\n"
          "[git]\navailable = " +
          (available ? "true" : "false") +
          "\nauto_commit = true\n\n"
@@ -260,7 +260,7 @@ TEST(InitCommand, ExistingConfigurationKeepsEveryOtherKey) {
   Sandbox home;
   home.write(home.config_path(),
              "[core]\nrepo = \"~/old\"\nsearch_threshold = 40\ncolor = false\n"
-             "file_manager = \"thunar\"\n\n"
+             "warn_secrets = false\nfile_manager = \"thunar\"\n\n"
              "[git]\navailable = false\nauto_commit = false\nsync_remote = \"origin\"\n"
              "sync_branch = \"trunk\"\n\n"
              "[crypto]\nmode = \"asymmetric\"\ngpg_key = \"ABCD\"\n");
@@ -268,7 +268,7 @@ TEST(InitCommand, ExistingConfigurationKeepsEveryOtherKey) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(home.read(home.config_path()),
             "[core]\nrepo = \"~/.dotfiles\"\nsearch_threshold = 40\ncolor = false\n"
-            "file_manager = \"thunar\"\n\n"
+            "warn_secrets = false\nfile_manager = \"thunar\"\n\n"
             "[git]\navailable = true\nauto_commit = false\nsync_remote = \"origin\"\n"
             "sync_branch = \"trunk\"\n\n"
             "[crypto]\nmode = \"asymmetric\"\ngpg_key = \"ABCD\"\n");
