@@ -214,10 +214,10 @@ bool stays_inside(const stdfs::path& path, const repo::Repo& repo) {
 // Where a bundled file for HOME's `rel` is written: through a link kestl made into the
 // repository to the stored file, so that the link stays; else at the HOME path itself.
 stdfs::path write_target(const repo::Repo& repo, const std::string& rel) {
-  const stdfs::path home_path = repo.home / rel;
+  stdfs::path home_path = repo.home / rel;
   fs::LinkBuffer buffer;
   if (const std::optional<std::string_view> target = fs::read_link(home_path.c_str(), buffer)) {
-    const stdfs::path stored = stdfs::path(*target).lexically_normal();
+    stdfs::path stored = stdfs::path(*target).lexically_normal();
     if (stored.is_absolute() && repo::is_inside_home(stored, repo.root) &&
         !fs::link_on_way(repo.root, *repo::home_relative(stored, repo.root))) {
       return stored;
