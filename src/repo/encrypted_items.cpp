@@ -70,16 +70,6 @@ Result<void> write_encrypted_items(const stdfs::path& path,
   return fs::write_atomic(path, render_encrypted_items(entries));
 }
 
-Result<void> add_encrypted_item(const stdfs::path& path, std::string_view entry) {
-  KESTL_TRY_ASSIGN(std::vector<std::string> entries, read_encrypted_items(path));
-  const std::string_view trimmed = text::trim(entry);
-  if (std::find(entries.begin(), entries.end(), trimmed) != entries.end()) {
-    return {};
-  }
-  entries.emplace_back(trimmed);
-  return write_encrypted_items(path, entries);
-}
-
 Result<bool> remove_encrypted_item(const stdfs::path& path, std::string_view entry) {
   KESTL_TRY_ASSIGN(std::vector<std::string> entries, read_encrypted_items(path));
   const std::size_t removed = std::erase(entries, text::trim(entry));

@@ -25,8 +25,6 @@ Result<std::vector<std::string>> read_encrypted_items(const std::filesystem::pat
 // Replaces the list at `path` with `entries`, atomically, creating its directory when missing.
 Result<void> write_encrypted_items(const std::filesystem::path& path,
                                    const std::vector<std::string>& entries);
-// Appends the trimmed `entry` unless an equal one is listed, in which case nothing is written.
-Result<void> add_encrypted_item(const std::filesystem::path& path, std::string_view entry);
 // Removes every entry equal to the trimmed `entry`; false, without writing, when none was.
 Result<bool> remove_encrypted_item(const std::filesystem::path& path, std::string_view entry);
 

@@ -1,7 +1,5 @@
 #include "repo/encrypted_items.hpp"
 
-#include <sys/stat.h>
-
 #include <string>
 #include <vector>
 
@@ -37,24 +35,13 @@ TEST(EncryptedItems, ReadTrimmedWithoutEmptyLinesAndWrittenWithOneFinalNewline) 
   }
 }
 
-TEST(EncryptedItems, AddWritesOnlyWhatIsNewAndRemoveTakesEveryEqualEntry) {
+TEST(EncryptedItems, ReadingCreatesNothingAndRemoveTakesEveryEqualEntry) {
   TempDir dir;
   const stdfs::path list = encrypted_items_path(dir.path());
   ASSERT_EQ(read_encrypted_items(list), std::vector<std::string>{});
   EXPECT_FALSE(fs::exists(dir.path() / ".kestl"));  // reading creates nothing
 
-  ASSERT_TRUE(add_encrypted_item(list, " .ssh/id_rsa "));
-  EXPECT_EQ(fs::read_file(list).value_or(""), ".ssh/id_rsa\n");
-  // Already listed: the file is not rewritten (a write replaces it by another inode).
   write_file(list, " .ssh/id_rsa\r\n.aws/credentials\n.ssh/id_rsa\n");
-  struct stat before {};
-  struct stat after {};
-  ASSERT_EQ(::stat(list.c_str(), &before), 0);
-  ASSERT_TRUE(add_encrypted_item(list, ".ssh/id_rsa"));
-  ASSERT_EQ(::stat(list.c_str(), &after), 0);
-  EXPECT_EQ(after.st_ino, before.st_ino);
-  EXPECT_EQ(fs::read_file(list).value_or(""), " .ssh/id_rsa\r\n.aws/credentials\n.ssh/id_rsa\n");
-
   EXPECT_EQ(remove_encrypted_item(list, "missing"), false);
   EXPECT_EQ(remove_encrypted_item(list, ".ssh/id_rsa "), true);
   EXPECT_EQ(fs::read_file(list).value_or(""), ".aws/credentials\n");
