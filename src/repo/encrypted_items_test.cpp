@@ -81,5 +81,32 @@ TEST(EncryptedItems, CheckRefusesEntriesThatLeaveHome) {
   }
 }
 
+TEST(EncryptedItems, AMoveCarriesTheEntriesItTouches) {
+  struct Case {
+    std::vector<std::string> entries;
+    std::string from;
+    std::string to;
+    std::vector<std::string> moved;
+  };
+  const std::vector<Case> cases = {
+      {{".netrc", ".aws/credentials"},
+       ".netrc",
+       ".config/netrc",
+       {".config/netrc", ".aws/credentials"}},
+      {{".ssh/id", ".ssh/config", ".sshx"}, ".ssh", ".keys", {".keys/id", ".keys/config", ".sshx"}},
+      // Listed through its directory: the file stays listed at its new place.
+      {{".ssh"}, ".ssh/id", ".config/id", {".ssh", ".config/id"}},
+      {{".ssh"}, ".ssh/id", ".ssh/id2", {".ssh"}},
+      {{".ssh", ".config"}, ".ssh/id", ".config/id", {".ssh", ".config"}},
+      {{".ssh/id", ".keys/id"}, ".ssh/id", ".keys/id", {".keys/id"}},
+      {{".netrc2", ".net"}, ".netrc", ".config/netrc", {".netrc2", ".net"}},
+      {{}, ".netrc", ".config/netrc", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from + " -> " + c.to);
+    EXPECT_EQ(entries_after_move(c.entries, c.from, c.to), c.moved);
+  }
+}
+
 }  // namespace
 }  // namespace kestl::repo

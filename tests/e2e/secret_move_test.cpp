@@ -37,6 +37,64 @@ class SecretMove : public ::testing::Test {
   GpgHome gpg_{home_};
 };
 
+// Each command that moves a stored secret, renames its storage or takes it out of the
+// repository: its entry follows it, it stays readable from HOME, and no commit ever holds it.
+TEST_F(SecretMove, EveryStepKeepsTheEntryInStepAndThePlainTextOutOfEveryCommit) {
+  const std::string password = "machine example.org password 3f9a\n";
+  const std::string token = "https://me:token-7c2e@example.org\n";
+  home_.write(".netrc", password);
+  home_.write(".git-credentials", token);
+  // Registered before kestl stores them, so that not even the first commit holds them.
+  ASSERT_EQ(home_.kestl({"secret", "add", ".git-credentials"}).status, 0);
+  ASSERT_EQ(home_.kestl({"secret", "add", "~/.netrc"}).status, 0);
+  struct Step {
+    std::vector<std::string> args;
+    std::string list;
+    std::string stored;  // where the repository keeps .netrc; empty when it keeps no copy
+    std::string home;    // where HOME reads it
+  };
+  const std::vector<Step> steps = {
+      {{"add", ".netrc", ".git-credentials"},
+       ".git-credentials\n.netrc\n",
+       "common/.netrc",
+       ".netrc"},
+      {{"mv", "~/.netrc", "~/.config/netrc"},
+       ".git-credentials\n.config/netrc\n",
+       "common/.config/netrc",
+       ".config/netrc"},
+      {{"profile", "create", "work"}, "", "common/.config/netrc", ".config/netrc"},
+      {{"profile", "set", "work"}, "", "common/.config/netrc", ".config/netrc"},
+      {{"profile", "mv", "no-profile", "-f", ".config/netrc", "--to", "work"},
+       "",
+       "profiles/work/.config/netrc",
+       ".config/netrc"},
+      {{"profile", "rename", "work", "office"},
+       "",
+       "profiles/office/.config/netrc",
+       ".config/netrc"},
+      {{"profile", "del", "office"}, "", "common/.config/netrc", ".config/netrc"},
+      {{"del", ".git-credentials"}, "", "common/.config/netrc", ".config/netrc"},
+      {{"restore", ".config/netrc"}, "", "", ".config/netrc"},
+  };
+  std::string listed;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.args[0] + " " + step.args[1]);
+    const RunResult r = home_.kestl(step.args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    listed = step.list.empty() ? listed : step.list;
+    EXPECT_EQ(list(), listed);
+    if (!step.stored.empty()) {
+      EXPECT_EQ(home_.link_target(step.home), home_.repo() / step.stored);
+      EXPECT_NE(ignore_file().find(step.stored + "\n"), std::string::npos) << ignore_file();
+    }
+    EXPECT_EQ(home_.read(step.home), password);
+    const std::string log = history();
+    EXPECT_EQ(log.find("3f9a"), std::string::npos) << log;
+    EXPECT_EQ(log.find("7c2e"), std::string::npos) << log;
+    EXPECT_EQ(repo_git(home_, {"status", "--porcelain"}).out, "");
+  }
+}
+
 // A directory registered after kestl has stored (and committed) it leaves git's index as a
 // whole; when gpg fails first, nothing at all has changed.
 TEST_F(SecretMove, SecretAddOfAManagedDirectoryUntracksItAllOrChangesNothing) {
