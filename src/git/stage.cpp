@@ -9,6 +9,7 @@
 #include "git/runner.hpp"
 #include "repo/encrypted_items.hpp"
 #include "repo/ignore.hpp"
+#include "repo/paths.hpp"
 #include "repo/storage.hpp"
 #include "util/fs.hpp"
 #include "util/text.hpp"
@@ -98,8 +99,8 @@ Result<std::vector<std::string>> stored_copies(const stdfs::path& root,
   return copies;
 }
 
-Result<std::vector<std::string>> tracked_files(const stdfs::path& root,
-                                               const std::vector<std::string>& copies) {
+Result<std::vector<std::string>> tracked_copies(const stdfs::path& root,
+                                                const std::vector<std::string>& copies) {
   std::vector<std::string> tracked;
   if (copies.empty()) {
     return tracked;
@@ -107,9 +108,13 @@ Result<std::vector<std::string>> tracked_files(const stdfs::path& root,
   KESTL_TRY_ASSIGN(const process::ProcessResult listed,
                    run_on_paths(root, {"ls-files", "-z"}, copies));
   KESTL_TRY(require_success(listed, "git ls-files"));
-  for (std::string& file : text::split(listed.out, '\0')) {
-    if (!file.empty()) {
-      tracked.push_back(std::move(file));
+  const std::vector<std::string> files = text::split(listed.out, '\0');
+  for (const std::string& copy : copies) {
+    const auto below = [&copy](const std::string& file) {
+      return !file.empty() && repo::path_starts_with(file, copy);
+    };
+    if (std::any_of(files.begin(), files.end(), below)) {
+      tracked.push_back(copy);
     }
   }
   return tracked;
@@ -140,12 +145,12 @@ Result<void> ignore_copies(const stdfs::path& root, const std::vector<std::strin
   return fs::write_atomic(file, updated);
 }
 
-Result<void> untrack(const stdfs::path& root, const std::vector<std::string>& files) {
-  if (files.empty()) {
+Result<void> untrack(const stdfs::path& root, const std::vector<std::string>& copies) {
+  if (copies.empty()) {
     return {};
   }
   KESTL_TRY_ASSIGN(const process::ProcessResult removed,
-                   run_on_paths(root, {"rm", "-r", "--cached"}, files));
+                   run_on_paths(root, {"rm", "-r", "--cached"}, copies));
   return require_success(removed, "git rm --cached");
 }
 
@@ -157,7 +162,7 @@ Result<void> stage_all(const stdfs::path& root) {
   KESTL_TRY(git_add_all(root));
   // Looked up after "git add -A": a copy git tracked already, or one a "!" line in .gitignore
   // lets back in, has just been staged, and leaves the index here before anything is committed.
-  KESTL_TRY_ASSIGN(const std::vector<std::string> tracked, tracked_files(root, copies));
+  KESTL_TRY_ASSIGN(const std::vector<std::string> tracked, tracked_copies(root, copies));
   return untrack(root, tracked);
 }
 

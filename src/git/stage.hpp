@@ -21,10 +21,11 @@ namespace kestl::git {
 Result<std::vector<std::string>> stored_copies(const std::filesystem::path& root,
                                                const std::vector<std::string>& entries);
 
-// The files git tracks at or below `copies`, with one "git ls-files" call reading the paths
-// literally; none, without starting git, when `copies` is empty.
-Result<std::vector<std::string>> tracked_files(const std::filesystem::path& root,
-                                               const std::vector<std::string>& copies);
+// Those of `copies` that git tracks, themselves or a file below them, found with one
+// "git ls-files" call reading the paths literally; none, without starting git, when `copies` is
+// empty.
+Result<std::vector<std::string>> tracked_copies(const std::filesystem::path& root,
+                                                const std::vector<std::string>& copies);
 
 // Adds to <root>/.gitignore a line for each of `copies` that has none (repo::literal_pattern),
 // replacing the file atomically once; writes nothing when every line is there. Fails with "Cannot
@@ -32,9 +33,9 @@ Result<std::vector<std::string>> tracked_files(const std::filesystem::path& root
 Result<void> ignore_copies(const std::filesystem::path& root,
                            const std::vector<std::string>& copies);
 
-// "git rm -r --cached" of `files` (read literally), which stay on disk; nothing when empty.
+// "git rm -r --cached" of `copies` (read literally), which stay on disk; nothing when empty.
 // Fails with "git rm --cached failed: {stderr}".
-Result<void> untrack(const std::filesystem::path& root, const std::vector<std::string>& files);
+Result<void> untrack(const std::filesystem::path& root, const std::vector<std::string>& copies);
 
 // Stages every change ("git add -A") while the stored copies of the listed secrets get their
 // .gitignore lines and leave the index. Without a list, or with an empty one, this is "git add -A"

@@ -41,7 +41,7 @@ struct Addition {
   std::vector<std::string> entries;  // the new list
   bool listed = false;               // the entry was listed already
   std::vector<std::string> ignored;  // the places .gitignore names
-  std::vector<std::string> tracked;  // what git tracks of the stored copies
+  std::vector<std::string> tracked;  // the stored copies git tracks
 };
 
 Result<Addition> plan_addition(const repo::Repo& repo, const stdfs::path& list,
@@ -55,7 +55,7 @@ Result<Addition> plan_addition(const repo::Repo& repo, const stdfs::path& list,
   }
   KESTL_TRY_ASSIGN(const std::vector<std::string> copies, git::stored_copies(repo.root, {entry}));
   if (git::git_enabled(repo.config) && git::is_git_repository(repo.root)) {
-    KESTL_TRY_ASSIGN(addition.tracked, git::tracked_files(repo.root, copies));
+    KESTL_TRY_ASSIGN(addition.tracked, git::tracked_copies(repo.root, copies));
   }
   // With no copy stored yet, the entry's own line keeps one stored at the root later out too.
   addition.ignored = copies.empty() ? std::vector<std::string>{entry} : copies;
