@@ -70,6 +70,8 @@ Result<void> run_add(const repo::Repo& repo, const stdfs::path& list,
                      const SecretCommand::Add& command) {
   KESTL_TRY_ASSIGN(const std::string entry, entry_for(repo, command.file));
   KESTL_TRY_ASSIGN(const Addition addition, plan_addition(repo, list, entry));
+  // The bundle is written into .kestl/, which on a first secret not even the list has made yet.
+  KESTL_TRY(fs::create_directories(repo.control_dir()));
   KESTL_TRY(crypto::encrypt_bundle(repo, addition.entries));
   if (!addition.listed) {
     KESTL_TRY(repo::write_encrypted_items(list, addition.entries));
