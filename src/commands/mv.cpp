@@ -3,12 +3,14 @@
 #include <string>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "commands/handlers.hpp"
 #include "git/commit.hpp"
 #include "link/apply.hpp"
 #include "link/primitives.hpp"
 #include "pick/pick.hpp"
+#include "repo/encrypted_items.hpp"
 #include "repo/paths.hpp"
 #include "repo/scan.hpp"
 #include "repo/targets.hpp"
@@ -31,6 +33,8 @@ struct Move {
   stdfs::path new_source;
   stdfs::path old_home;
   stdfs::path new_home;
+  std::vector<std::string> secrets;      // the list of secrets as it is
+  std::vector<std::string> new_secrets;  // as it is once the file has moved
 };
 
 Result<repo::ManagedFile> choose_file(const repo::Repo& repo, const MvCommand& command) {
@@ -104,8 +108,13 @@ Result<Move> plan_move(const repo::Repo& repo, repo::ManagedFile file, const std
                  text::display_path(new_home));
   }
   stdfs::path old_home = repo.home / file.rel;
-  return Move{std::move(file),       std::move(storage),  std::move(new_rel),
-              std::move(new_source), std::move(old_home), std::move(new_home)};
+  KESTL_TRY_ASSIGN(std::vector<std::string> secrets,
+                   with_context(repo::read_encrypted_items(repo::encrypted_items_path(repo.root)),
+                                "Failed to read .kestl/encrypted-items"));
+  std::vector<std::string> new_secrets =
+      repo::entries_after_move(secrets, file.rel, new_rel.string());
+  return Move{std::move(file),     std::move(storage),  std::move(new_rel), std::move(new_source),
+              std::move(old_home), std::move(new_home), std::move(secrets), std::move(new_secrets)};
 }
 
 Result<void> link_new_home(const Move& move) {
@@ -150,6 +159,24 @@ Result<void> carry_out(const repo::Repo& repo, const Move& move) {
   return link::apply_links(repo, link::ApplyOptions{.quiet = true});
 }
 
+// carry_out with a secret's entry following the file. The list changes first: the other way
+// round, a failure in between would leave the moved copy unlisted, and the next commit would take
+// its plain content. When the file is still where it was after a failure, the old list comes back.
+Result<void> carry_out_listed(const repo::Repo& repo, const Move& move) {
+  if (move.new_secrets == move.secrets) {
+    return carry_out(repo, move);
+  }
+  const stdfs::path list = repo::encrypted_items_path(repo.root);
+  KESTL_TRY(repo::write_encrypted_items(list, move.new_secrets));
+  Result<void> moved = carry_out(repo, move);
+  if (!moved &&
+      fs::kind_of(move.file.source).value_or(fs::FileKind::missing) != fs::FileKind::missing) {
+    // Should this write fail too, the move's error is still the one reported.
+    static_cast<void>(repo::write_encrypted_items(list, move.secrets));
+  }
+  return moved;
+}
+
 }  // namespace
 
 Result<void> run_mv(const repo::Repo& repo, const MvCommand& command) {
@@ -164,7 +191,7 @@ Result<void> run_mv(const repo::Repo& repo, const MvCommand& command) {
   const std::string from = text::display_path(move.file.rel);
   const std::string to = text::display_path(move.new_rel);
   if (!command.dry_run) {
-    KESTL_TRY(carry_out(repo, move));
+    KESTL_TRY(carry_out_listed(repo, move));
   }
   const ui::ActionRow row{command.dry_run ? "Would move" : "Moved", from + " \u2192 " + to};
   ui::print_action_table({row}, command.quiet);

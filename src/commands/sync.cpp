@@ -10,6 +10,7 @@
 #include "crypto/bundle.hpp"
 #include "git/commit.hpp"
 #include "git/runner.hpp"
+#include "git/stage.hpp"
 #include "git/steps.hpp"
 #include "link/apply.hpp"
 #include "ui/print.hpp"
@@ -123,7 +124,7 @@ class Sync {
                        step({"status", "--porcelain"}, "Failed to inspect repository status"));
       return !status.empty();
     }
-    KESTL_TRY(step({"add", "-A"}, "git add failed"));
+    KESTL_TRY(git::stage_all(repo_.root));
     KESTL_TRY_ASSIGN(const process::ProcessResult staged,
                      git::run_scoped(repo_.root, {"diff", "--cached", "--quiet", "--exit-code"}));
     if (staged.ok()) {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "git/stage.hpp"
 #include "util/fs.hpp"
 #include "util/text.hpp"
 
@@ -110,7 +111,7 @@ Result<void> commit_all(const stdfs::path& root, std::string_view message) {
   if (!is_git_repository(root)) {
     return {};
   }
-  KESTL_TRY(git_add_all(root));
+  KESTL_TRY(stage_all(root));
   KESTL_TRY_ASSIGN(const auto diff,
                    run_plain(root, {"diff", "--cached", "--quiet", "--exit-code"}));
   if (diff.ok()) {

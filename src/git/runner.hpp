@@ -55,9 +55,10 @@ Result<void> git_add_all(const std::filesystem::path& root);
 // "git commit failed: {stderr}".
 Result<void> git_commit(const std::filesystem::path& root, std::string_view message);
 
-// Stages everything and commits it with `message` when something is staged. Does nothing in a
-// directory without .git. Fails with the failing step's message ("git add failed: …",
-// "git diff --cached failed: …", "git commit failed: …").
+// Stages everything (stage_all, which keeps the listed secrets' copies out) and commits it with
+// `message` when something is staged. Does nothing in a directory without .git. Fails with the
+// failing step's message ("git add failed: …", "git diff --cached failed: …", "git commit
+// failed: …").
 Result<void> commit_all(const std::filesystem::path& root, std::string_view message);
 
 }  // namespace kestl::git

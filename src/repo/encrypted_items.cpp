@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "repo/paths.hpp"
 #include "util/fs.hpp"
 #include "util/text.hpp"
 
@@ -70,16 +71,6 @@ Result<void> write_encrypted_items(const stdfs::path& path,
   return fs::write_atomic(path, render_encrypted_items(entries));
 }
 
-Result<void> add_encrypted_item(const stdfs::path& path, std::string_view entry) {
-  KESTL_TRY_ASSIGN(std::vector<std::string> entries, read_encrypted_items(path));
-  const std::string_view trimmed = text::trim(entry);
-  if (std::find(entries.begin(), entries.end(), trimmed) != entries.end()) {
-    return {};
-  }
-  entries.emplace_back(trimmed);
-  return write_encrypted_items(path, entries);
-}
-
 Result<bool> remove_encrypted_item(const stdfs::path& path, std::string_view entry) {
   KESTL_TRY_ASSIGN(std::vector<std::string> entries, read_encrypted_items(path));
   const std::size_t removed = std::erase(entries, text::trim(entry));
@@ -88,6 +79,26 @@ Result<bool> remove_encrypted_item(const stdfs::path& path, std::string_view ent
   }
   KESTL_TRY(write_encrypted_items(path, entries));
   return true;
+}
+
+std::vector<std::string> entries_after_move(const std::vector<std::string>& entries,
+                                            std::string_view from, std::string_view to) {
+  std::vector<std::string> moved;
+  const auto add = [&moved](std::string entry) {
+    if (std::find(moved.begin(), moved.end(), entry) == moved.end()) {
+      moved.push_back(std::move(entry));
+    }
+  };
+  bool was_listed = false;
+  for (const std::string& entry : entries) {
+    was_listed = was_listed || path_starts_with(from, entry);
+    add(path_starts_with(entry, from) ? std::string(to) + entry.substr(from.size()) : entry);
+  }
+  const auto covers_to = [to](const std::string& entry) { return path_starts_with(to, entry); };
+  if (was_listed && std::none_of(moved.begin(), moved.end(), covers_to)) {
+    add(std::string(to));
+  }
+  return moved;
 }
 
 Result<void> check_entries(const std::vector<std::string>& entries) {

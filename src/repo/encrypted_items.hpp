@@ -25,10 +25,14 @@ Result<std::vector<std::string>> read_encrypted_items(const std::filesystem::pat
 // Replaces the list at `path` with `entries`, atomically, creating its directory when missing.
 Result<void> write_encrypted_items(const std::filesystem::path& path,
                                    const std::vector<std::string>& entries);
-// Appends the trimmed `entry` unless an equal one is listed, in which case nothing is written.
-Result<void> add_encrypted_item(const std::filesystem::path& path, std::string_view entry);
 // Removes every entry equal to the trimmed `entry`; false, without writing, when none was.
 Result<bool> remove_encrypted_item(const std::filesystem::path& path, std::string_view entry);
+
+// The entries once the HOME path `from` has moved to `to`: `from` and every entry below it take
+// the new place. When `from` was listed only through a directory above it, `to` is appended, as
+// the file stays a secret outside that directory. No entry is listed twice. Pure.
+std::vector<std::string> entries_after_move(const std::vector<std::string>& entries,
+                                            std::string_view from, std::string_view to);
 
 // Refuses an entry that does not name a place below HOME by plain names: "Invalid HOME-relative
 // path in encrypted-items: {entry}" for an empty or absolute entry, one with a ".." component or

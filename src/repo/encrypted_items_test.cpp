@@ -1,7 +1,5 @@
 #include "repo/encrypted_items.hpp"
 
-#include <sys/stat.h>
-
 #include <string>
 #include <vector>
 
@@ -37,24 +35,13 @@ TEST(EncryptedItems, ReadTrimmedWithoutEmptyLinesAndWrittenWithOneFinalNewline) 
   }
 }
 
-TEST(EncryptedItems, AddWritesOnlyWhatIsNewAndRemoveTakesEveryEqualEntry) {
+TEST(EncryptedItems, ReadingCreatesNothingAndRemoveTakesEveryEqualEntry) {
   TempDir dir;
   const stdfs::path list = encrypted_items_path(dir.path());
   ASSERT_EQ(read_encrypted_items(list), std::vector<std::string>{});
   EXPECT_FALSE(fs::exists(dir.path() / ".kestl"));  // reading creates nothing
 
-  ASSERT_TRUE(add_encrypted_item(list, " .ssh/id_rsa "));
-  EXPECT_EQ(fs::read_file(list).value_or(""), ".ssh/id_rsa\n");
-  // Already listed: the file is not rewritten (a write replaces it by another inode).
   write_file(list, " .ssh/id_rsa\r\n.aws/credentials\n.ssh/id_rsa\n");
-  struct stat before {};
-  struct stat after {};
-  ASSERT_EQ(::stat(list.c_str(), &before), 0);
-  ASSERT_TRUE(add_encrypted_item(list, ".ssh/id_rsa"));
-  ASSERT_EQ(::stat(list.c_str(), &after), 0);
-  EXPECT_EQ(after.st_ino, before.st_ino);
-  EXPECT_EQ(fs::read_file(list).value_or(""), " .ssh/id_rsa\r\n.aws/credentials\n.ssh/id_rsa\n");
-
   EXPECT_EQ(remove_encrypted_item(list, "missing"), false);
   EXPECT_EQ(remove_encrypted_item(list, ".ssh/id_rsa "), true);
   EXPECT_EQ(fs::read_file(list).value_or(""), ".aws/credentials\n");
@@ -91,6 +78,33 @@ TEST(EncryptedItems, CheckRefusesEntriesThatLeaveHome) {
       ASSERT_FALSE(checked);
       EXPECT_EQ(checked.error().message(), c.error);
     }
+  }
+}
+
+TEST(EncryptedItems, AMoveCarriesTheEntriesItTouches) {
+  struct Case {
+    std::vector<std::string> entries;
+    std::string from;
+    std::string to;
+    std::vector<std::string> moved;
+  };
+  const std::vector<Case> cases = {
+      {{".netrc", ".aws/credentials"},
+       ".netrc",
+       ".config/netrc",
+       {".config/netrc", ".aws/credentials"}},
+      {{".ssh/id", ".ssh/config", ".sshx"}, ".ssh", ".keys", {".keys/id", ".keys/config", ".sshx"}},
+      // Listed through its directory: the file stays listed at its new place.
+      {{".ssh"}, ".ssh/id", ".config/id", {".ssh", ".config/id"}},
+      {{".ssh"}, ".ssh/id", ".ssh/id2", {".ssh"}},
+      {{".ssh", ".config"}, ".ssh/id", ".config/id", {".ssh", ".config"}},
+      {{".ssh/id", ".keys/id"}, ".ssh/id", ".keys/id", {".keys/id"}},
+      {{".netrc2", ".net"}, ".netrc", ".config/netrc", {".netrc2", ".net"}},
+      {{}, ".netrc", ".config/netrc", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from + " -> " + c.to);
+    EXPECT_EQ(entries_after_move(c.entries, c.from, c.to), c.moved);
   }
 }
 

@@ -129,21 +129,23 @@ Result<std::vector<std::string>> list_ignore_patterns(const stdfs::path& root) {
   return patterns;
 }
 
-std::string pattern_for_file(std::string_view rel) {
+std::string literal_pattern(std::string_view path) {
   std::string pattern;
-  if (rel.find('/') != std::string_view::npos) {
-    pattern = "**/";
-  }
-  for (std::size_t i = 0; i < rel.size(); ++i) {
-    const char c = rel[i];
-    const bool special =
-        c == '\\' || c == '*' || c == '?' || c == '[' || (i == 0 && (c == '!' || c == '#'));
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    const char c = path[i];
+    const bool special = c == '\\' || c == '*' || c == '?' || c == '[' ||
+                         (i == 0 && (c == '!' || c == '#')) || (i + 1 == path.size() && c == ' ');
     if (special) {
       pattern += '\\';
     }
     pattern += c;
   }
   return pattern;
+}
+
+std::string pattern_for_file(std::string_view rel) {
+  const std::string literal = literal_pattern(rel);
+  return rel.find('/') != std::string_view::npos ? "**/" + literal : literal;
 }
 
 GitignoreMatcher ignore_matcher_at(int root_fd) {

@@ -41,6 +41,11 @@ Result<void> remove_ignore_pattern(const std::filesystem::path& root, std::strin
 // file gives none. Fails with "Failed to read .kestlignore" and the OS error as cause.
 Result<std::vector<std::string>> list_ignore_patterns(const std::filesystem::path& root);
 
+// `path` as pattern text that git reads literally: "\\", "*", "?" and "[" escaped, and a leading
+// "!" or "#" and a trailing space as well. With a "/" inside it matches that path from the ignore
+// file's directory; a single name matches at any depth.
+std::string literal_pattern(std::string_view path);
+
 // The pattern that ignores exactly the file at HOME-relative `rel` in every storage:
 // glob characters escaped, and "**/" in front of a nested path so that it also matches below
 // common/ and profiles/<name>/ (a pattern with an inner slash is anchored to the root).

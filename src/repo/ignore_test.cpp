@@ -231,6 +231,29 @@ TEST(IgnoreList, UnreadableFileFails) {
   EXPECT_EQ(patterns.error().message(), "Failed to read .kestlignore");
 }
 
+TEST(IgnoreLiteralPattern, EscapesWhatGitWouldReadAsMoreThanTheName) {
+  struct Case {
+    std::string path;
+    std::string pattern;
+  };
+  const std::vector<Case> cases = {
+      {"common/.netrc", "common/.netrc"},
+      {".ssh", ".ssh"},
+      {"profiles/w/a*b?[c]\\d", "profiles/w/a\\*b\\?\\[c]\\\\d"},
+      {"!keep", "\\!keep"},
+      {"#hash", "\\#hash"},
+      {"common/!keep#", "common/!keep#"},
+      {"trailing ", "trailing\\ "},
+      {"in side", "in side"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(literal_pattern(c.path), c.pattern);
+    const GitignoreMatcher matcher = GitignoreMatcher::from_text(c.pattern);
+    EXPECT_TRUE(matcher.is_ignored(c.path, false));
+  }
+}
+
 TEST(IgnorePatternForFile, IgnoresExactlyThatFileInEveryStorage) {
   struct Case {
     std::string rel;

@@ -12,10 +12,6 @@ namespace {
 // How a selector names the shared storage; the listings show it as "no profile".
 constexpr std::string_view k_no_profile_selector = "no-profile";
 
-Error refusal(const stdfs::path& root, const stdfs::path& link) {
-  return Error("Cannot use " + link_refusal(root, link));
-}
-
 }  // namespace
 
 Storage Storage::no_profile() {
@@ -62,7 +58,7 @@ std::optional<stdfs::path> Storage::link_on_way(const stdfs::path& root) const {
 
 Result<stdfs::path> Storage::directory_to_change(const stdfs::path& root) const {
   if (const auto link = link_on_way(root)) {
-    return refusal(root, *link);
+    return link_refused(root, *link);
   }
   return directory(root);
 }
@@ -97,9 +93,13 @@ std::string link_refusal(const stdfs::path& root, const stdfs::path& link) {
          ": it is a symbolic link, and kestl never follows a link out of the repository.";
 }
 
+Error link_refused(const stdfs::path& root, const stdfs::path& link) {
+  return Error("Cannot use " + link_refusal(root, link));
+}
+
 Result<void> check_reached_directly(const stdfs::path& root, const stdfs::path& path) {
   if (const auto link = fs::link_on_way(root, path.parent_path().lexically_relative(root))) {
-    return refusal(root, *link);
+    return link_refused(root, *link);
   }
   return {};
 }

@@ -92,6 +92,9 @@ class Storage {
 // repository."
 std::string link_refusal(const std::filesystem::path& root, const std::filesystem::path& link);
 
+// "Cannot use {link_refusal}": the error for a symbolic link met where kestl would go through it.
+Error link_refused(const std::filesystem::path& root, const std::filesystem::path& link);
+
 // Fails with "Cannot use {link_refusal}" when a directory on the way from `root` to `path`, a
 // path below it, is a symbolic link: whatever is reached through it may lie outside the
 // repository. `path` itself may be a link (a stored link).

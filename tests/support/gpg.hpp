@@ -57,4 +57,12 @@ class GpgHome {
   std::filesystem::path dir_;
 };
 
+// Puts first on the sandbox's PATH a gpg that answers --version and otherwise runs `body`.
+inline void stand_in_gpg(Sandbox& home, const std::string& body) {
+  const std::filesystem::path bin = home.root() / "bin";
+  home.write(bin / "gpg", "#!/bin/sh\ncase \"$1\" in --version) exit 0 ;; esac\n" + body);
+  ::chmod((bin / "gpg").c_str(), 0755);
+  home.set_env("PATH", bin.string() + ":" + home.env().at("PATH"));
+}
+
 }  // namespace kestl::test

@@ -1,4 +1,4 @@
-#include <array>
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -8,11 +8,9 @@
 #include "crypto/bundle.hpp"
 #include "git/commit.hpp"
 #include "git/runner.hpp"
+#include "git/stage.hpp"
 #include "repo/encrypted_items.hpp"
-#include "repo/ignore.hpp"
 #include "repo/paths.hpp"
-#include "repo/profile_store.hpp"
-#include "repo/storage.hpp"
 #include "repo/targets.hpp"
 #include "ui/print.hpp"
 #include "util/fs.hpp"
@@ -35,69 +33,52 @@ Result<std::string> entry_for(const repo::Repo& repo, const std::string& file) {
   if (!rel || rel->empty()) {
     return Error("File must be inside HOME directory");
   }
-  return rel->string();
+  return std::string(text::trim(rel->string()));
 }
 
-// Where the repository may hold a copy of the entry, relative to the root: the active profile's
-// storage, common/, then the older layouts' places; the root itself when none holds it.
-Result<std::string> repository_copy(const repo::Repo& repo, const std::string& entry) {
-  KESTL_TRY_ASSIGN(const repo::Profiles profiles, repo::load_profiles(repo.root));
-  std::vector<stdfs::path> places;
-  if (profiles.active && *profiles.active != repo::Storage::k_root_name &&
-      *profiles.active != repo::Storage::k_no_profile_name) {
-    places.push_back(stdfs::path(repo::k_profiles_dir) / *profiles.active / entry);
-  }
-  places.push_back(stdfs::path(repo::k_common_dir) / entry);
-  places.push_back(stdfs::path(repo::k_legacy_common_dir) / entry);
-  places.push_back(stdfs::path(repo::k_legacy_root_dir) / entry);
-  for (const stdfs::path& place : places) {
-    if (fs::exists(repo.root / place)) {
-      return place.string();
-    }
-  }
-  return entry;
-}
+// Everything adding one entry changes, worked out before any of it is changed.
+struct Addition {
+  std::vector<std::string> entries;  // the new list
+  bool listed = false;               // the entry was listed already
+  std::vector<std::string> ignored;  // the places .gitignore names
+  std::vector<std::string> tracked;  // the stored copies git tracks
+};
 
-// Adds `line` to the repository's .gitignore unless a line already says it.
-Result<void> ignore_in_git(const repo::Repo& repo, const std::string& line) {
-  const stdfs::path file = repo.root / ".gitignore";
-  std::string content;
-  if (fs::exists(file)) {
-    KESTL_TRY_ASSIGN(content, fs::read_file(file));
+Result<Addition> plan_addition(const repo::Repo& repo, const stdfs::path& list,
+                               const std::string& entry) {
+  Addition addition;
+  KESTL_TRY_ASSIGN(addition.entries, repo::read_encrypted_items(list));
+  addition.listed =
+      std::find(addition.entries.begin(), addition.entries.end(), entry) != addition.entries.end();
+  if (!addition.listed) {
+    addition.entries.push_back(entry);
   }
-  if (const std::optional<std::string> added = repo::with_line_added(content, line)) {
-    return fs::write_atomic(file, *added);
+  KESTL_TRY_ASSIGN(const std::vector<std::string> copies, git::stored_copies(repo.root, {entry}));
+  if (git::git_enabled(repo.config) && git::is_git_repository(repo.root)) {
+    KESTL_TRY_ASSIGN(addition.tracked, git::tracked_copies(repo.root, copies));
   }
-  return {};
-}
-
-// Takes the repository copy out of git's index when git tracks it; the file stays on disk.
-Result<void> untrack_in_git(const repo::Repo& repo, const std::string& line) {
-  if (!git::git_enabled(repo.config) || !fs::exists(repo.root / ".git")) {
-    return {};
-  }
-  KESTL_TRY_ASSIGN(const process::ProcessResult tracked,
-                   git::run_scoped(repo.root, {"ls-files", "--error-unmatch", "--", line}));
-  if (!tracked.ok()) {
-    return {};
-  }
-  KESTL_TRY_ASSIGN(const process::ProcessResult removed,
-                   git::run_scoped(repo.root, {"rm", "--cached", "--", line}));
-  return git::require_success(removed, "git rm --cached");
+  // With no copy stored yet, the entry's own line keeps one stored at the root later out too.
+  addition.ignored = copies.empty() ? std::vector<std::string>{entry} : copies;
+  return addition;
 }
 
 }  // namespace
 
+// Each change is made only once the one before it has succeeded, the bundle first: when gpg fails,
+// the list, .gitignore and git's index are left as they were.
 Result<void> run_add(const repo::Repo& repo, const stdfs::path& list,
                      const SecretCommand::Add& command) {
   KESTL_TRY_ASSIGN(const std::string entry, entry_for(repo, command.file));
-  KESTL_TRY(repo::add_encrypted_item(list, entry));
+  KESTL_TRY_ASSIGN(const Addition addition, plan_addition(repo, list, entry));
+  // The bundle is written into .kestl/, which on a first secret not even the list has made yet.
+  KESTL_TRY(fs::create_directories(repo.control_dir()));
+  KESTL_TRY(crypto::encrypt_bundle(repo, addition.entries));
+  if (!addition.listed) {
+    KESTL_TRY(repo::write_encrypted_items(list, addition.entries));
+  }
   ui::print_info("Added to .kestl/encrypted-items: " + entry);
-  KESTL_TRY_ASSIGN(const std::string line, repository_copy(repo, entry));
-  KESTL_TRY(ignore_in_git(repo, line));
-  KESTL_TRY(untrack_in_git(repo, line));
-  KESTL_TRY_ASSIGN(const std::vector<std::string> entries, repo::read_encrypted_items(list));
-  KESTL_TRY(crypto::encrypt_bundle(repo, entries));
+  KESTL_TRY(git::ignore_copies(repo.root, addition.ignored));
+  KESTL_TRY(git::untrack(repo.root, addition.tracked));
   ui::print_success("Encrypted bundle updated");
   git::auto_commit(repo, "secret: add " + entry);
   return {};
