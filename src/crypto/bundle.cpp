@@ -167,6 +167,7 @@ Result<void> encrypt_archive(const stdfs::path& bundle, const std::string& archi
                              const Encryption& encryption, const PlainArchive& plain) {
   const stdfs::path input = plain.file(PlainArchive::k_to_encrypt);
   KESTL_TRY(fs::write_private(input, archive, 0600));
+  KESTL_TRY(fs::create_directories(bundle.parent_path()));
   return fs::replace_from(bundle, [&](const stdfs::path& temp) -> Result<void> {
     std::vector<std::string> options = encryption.options;
     options.insert(options.end(), {"--output", temp.string(), "--", input.string()});

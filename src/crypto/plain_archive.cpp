@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -64,17 +65,20 @@ void unguard() {
   }
 }
 
-// Whether `name` is a private directory of a kestl run that has ended: "kestl-secrets-" and the
-// process ID of no running process. Older versions put no ID there: those are always leftovers
-// now, as a run that is still going on would have made its directory with one.
-bool left_by_ended_run(std::string_view name) {
+// Directories of older versions, which put no process ID in the name, are taken for leftovers
+// once they are this old: such a run may still be going on meanwhile.
+constexpr time_t k_unnamed_leftover_age = 24 * 60 * 60;
+
+// Whether `name` (with the metadata `st`) is a private directory of a kestl run that has ended:
+// "kestl-secrets-" and the process ID of no running process.
+bool left_by_ended_run(std::string_view name, const struct stat& st) {
   if (!name.starts_with(k_prefix)) {
     return false;
   }
   name.remove_prefix(k_prefix.size());
   const std::size_t dash = name.find('-');
   if (dash == std::string_view::npos) {
-    return true;
+    return ::time(nullptr) - st.st_mtime > k_unnamed_leftover_age;
   }
   pid_t pid = 0;
   const auto [end, failed] = std::from_chars(name.data(), name.data() + dash, pid);
@@ -92,8 +96,8 @@ void remove_leftovers_in(const stdfs::path& parent) {
   }
   for (const fs::DirEntry& entry : *entries) {
     struct stat st {};
-    if (entry.kind == fs::FileKind::directory && left_by_ended_run(entry.rel.native()) &&
-        ::lstat(entry.path.c_str(), &st) == 0 && st.st_uid == ::getuid()) {
+    if (entry.kind == fs::FileKind::directory && ::lstat(entry.path.c_str(), &st) == 0 &&
+        st.st_uid == ::getuid() && left_by_ended_run(entry.rel.native(), st)) {
       static_cast<void>(fs::remove_path(entry.path));
     }
   }

@@ -98,7 +98,12 @@ Result<void> git_init(const stdfs::path& root) {
 }
 
 Result<void> git_add_all(const stdfs::path& root) {
-  KESTL_TRY_ASSIGN(const auto result, run_plain(root, {"add", "-A"}));
+  // Never what kestl writes under a temporary name: a run killed while gpg wrote the new bundle
+  // leaves half of one until the next write into .kestl/ removes it.
+  KESTL_TRY_ASSIGN(const auto result,
+                   run_plain(root, {"add", "-A", "--", ":/", ":(top,exclude,glob)**/.kestl-write-*",
+                                    ":(top,exclude,glob)**/.kestl-move-*",
+                                    ":(top,exclude,glob)**/.kestl-move-*/**"}));
   return require_success(result, "git add");
 }
 

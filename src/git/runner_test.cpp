@@ -224,7 +224,8 @@ TEST_F(GitTest, CommitAllRunsAddDiffAndCommitWithTheirExactArguments) {
   set_env("PATH", bin.string());
   ASSERT_TRUE(commit_all(repo, "kestl: two words"));
   EXPECT_EQ(fs::read_file(bin / "calls").value_or(""),
-            "add\n-A\n--\n"
+            "add\n-A\n--\n:/\n:(top,exclude,glob)**/.kestl-write-*\n"
+            ":(top,exclude,glob)**/.kestl-move-*\n:(top,exclude,glob)**/.kestl-move-*/**\n--\n"
             "diff\n--cached\n--quiet\n--exit-code\n--\n"
             "commit\n-m\nkestl: two words\n--\n");
 }

@@ -264,6 +264,11 @@ void interrupt_encryption(int signal_number) {
   EXPECT_EQ(repo_git(home, {"status", "--porcelain", "--", ".kestl/encrypted.gpg"}).out, "");
 
   home.set_env("PATH", path);
+  // Half a bundle under a temporary name may be left in .kestl/: no commit takes it.
+  home.write(".bashrc", "alias ll='ls -l'\n");
+  ASSERT_EQ(home.kestl({"add", ".bashrc"}).status, 0);
+  EXPECT_EQ(repo_git(home, {"ls-files"}).out.find(".kestl-write-"), std::string::npos)
+      << repo_git(home, {"ls-files"}).out;
   const RunResult again = home.kestl({"secret", "encrypt"});
   ASSERT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(names_below(runtime), std::set<std::string>{});

@@ -48,7 +48,8 @@ TEST_F(Sync, UpToDateSaysSoCommitsNothingAndRunsOnlyTheListedGitSteps) {
   EXPECT_EQ(r.out, "\u2714 Already up to date\n");
   EXPECT_EQ(a_.read(log),
             "rev-parse --abbrev-ref HEAD\n"
-            "add -A\n"
+            "add -A -- :/ :(top,exclude,glob)**/.kestl-write-* :(top,exclude,glob)**/.kestl-move-* "
+            ":(top,exclude,glob)**/.kestl-move-*/**\n"
             "diff --cached --quiet --exit-code\n"
             "rev-parse --abbrev-ref --symbolic-full-name @{u}\n"
             "fetch origin\n"
