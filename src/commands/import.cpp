@@ -3,11 +3,11 @@
 
 #include "commands/handlers.hpp"
 #include "crypto/bundle.hpp"
-#include "repo/encrypted_items.hpp"
 #include "crypto/keys.hpp"
 #include "git/runner.hpp"
 #include "link/apply.hpp"
 #include "repo/config.hpp"
+#include "repo/encrypted_items.hpp"
 #include "repo/paths.hpp"
 #include "repo/repo.hpp"
 #include "ui/print.hpp"

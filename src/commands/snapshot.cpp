@@ -4,9 +4,9 @@
 
 #include "commands/handlers.hpp"
 #include "commands/snapshot_script.hpp"
-#include "repo/encrypted_items.hpp"
 #include "git/commit.hpp"
 #include "git/runner.hpp"
+#include "repo/encrypted_items.hpp"
 #include "repo/paths.hpp"
 #include "ui/paint.hpp"
 #include "ui/print.hpp"

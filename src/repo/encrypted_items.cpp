@@ -71,16 +71,6 @@ Result<void> write_encrypted_items(const stdfs::path& path,
   return fs::write_atomic(path, render_encrypted_items(entries));
 }
 
-Result<bool> remove_encrypted_item(const stdfs::path& path, std::string_view entry) {
-  KESTL_TRY_ASSIGN(std::vector<std::string> entries, read_encrypted_items(path));
-  const std::size_t removed = std::erase(entries, text::trim(entry));
-  if (removed == 0) {
-    return false;
-  }
-  KESTL_TRY(write_encrypted_items(path, entries));
-  return true;
-}
-
 std::vector<std::string> entries_after_move(const std::vector<std::string>& entries,
                                             std::string_view from, std::string_view to) {
   std::vector<std::string> moved;

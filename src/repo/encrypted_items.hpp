@@ -25,9 +25,6 @@ Result<std::vector<std::string>> read_encrypted_items(const std::filesystem::pat
 // Replaces the list at `path` with `entries`, atomically, creating its directory when missing.
 Result<void> write_encrypted_items(const std::filesystem::path& path,
                                    const std::vector<std::string>& entries);
-// Removes every entry equal to the trimmed `entry`; false, without writing, when none was.
-Result<bool> remove_encrypted_item(const std::filesystem::path& path, std::string_view entry);
-
 // The entries once the HOME path `from` has moved to `to`: `from` and every entry below it take
 // the new place. When `from` was listed only through a directory above it, `to` is appended, as
 // the file stays a secret outside that directory. No entry is listed twice. Pure.

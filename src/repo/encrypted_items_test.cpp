@@ -35,17 +35,12 @@ TEST(EncryptedItems, ReadTrimmedWithoutEmptyLinesAndWrittenWithOneFinalNewline) 
   }
 }
 
-TEST(EncryptedItems, ReadingCreatesNothingAndRemoveTakesEveryEqualEntry) {
+TEST(EncryptedItems, ReadingCreatesNothingAndWritingMakesTheControlDirectory) {
   TempDir dir;
   const stdfs::path list = encrypted_items_path(dir.path());
   ASSERT_EQ(read_encrypted_items(list), std::vector<std::string>{});
   EXPECT_FALSE(fs::exists(dir.path() / ".kestl"));  // reading creates nothing
-
-  write_file(list, " .ssh/id_rsa\r\n.aws/credentials\n.ssh/id_rsa\n");
-  EXPECT_EQ(remove_encrypted_item(list, "missing"), false);
-  EXPECT_EQ(remove_encrypted_item(list, ".ssh/id_rsa "), true);
-  EXPECT_EQ(fs::read_file(list).value_or(""), ".aws/credentials\n");
-  EXPECT_EQ(remove_encrypted_item(list, ".aws/credentials"), true);
+  ASSERT_TRUE(write_encrypted_items(list, {}));
   EXPECT_EQ(fs::read_file(list).value_or(""), "\n");
 
   write_file(list, "bad \xFF\n");

@@ -234,19 +234,16 @@ void interrupt_encryption(int signal_number) {
   const std::string before = home.read(bundle);
 
   // A gpg that decrypts for real but, asked to encrypt, writes half a bundle and waits.
-  const stdfs::path bin = home.root() / "bin";
   const std::string started = (home.root() / "started").string();
-  home.write(bin / "gpg", "#!/bin/sh\ncase \"$*\" in *--symmetric*) ;; *) exec \"" +
-                              find_on_path("gpg").value_or("gpg").string() +
-                              "\" \"$@\" ;; esac\n"
-                              "out=; prev=; for a in \"$@\"; do [ \"$prev\" = --output ] && "
-                              "out=$a; prev=$a; done\nprintf 'half a bundle' > \"$out\"\n"
-                              "echo \"$PPID $$\" > \"" +
-                              started + ".part\"\nmv \"" + started + ".part\" \"" + started +
-                              "\"\nexec sleep 60\n");
-  ::chmod((bin / "gpg").c_str(), 0755);
   const std::string path = home.env().at("PATH");
-  home.set_env("PATH", bin.string() + ":" + path);
+  stand_in_gpg(home, "case \"$*\" in *--symmetric*) ;; *) exec \"" +
+                         find_on_path("gpg").value_or("gpg").string() +
+                         "\" \"$@\" ;; esac\n"
+                         "out=; prev=; for a in \"$@\"; do [ \"$prev\" = --output ] && "
+                         "out=$a; prev=$a; done\nprintf 'half a bundle' > \"$out\"\n"
+                         "echo \"$PPID $$\" > \"" +
+                         started + ".part\"\nmv \"" + started + ".part\" \"" + started +
+                         "\"\nexec sleep 60\n");
   home.write(".netrc", "password v2\n");
 
   RunResult ran;
