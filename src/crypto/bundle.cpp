@@ -36,12 +36,13 @@ using Files = std::vector<PlainFile>;
 // Who takes an entry that changed both here and in the bundle since this machine's record.
 enum class Winner { this_machine, bundle, nobody };
 
+// The names separated by ", ", safe to print: they may come from someone else's repository.
 std::string joined(const std::vector<std::string>& names) {
-  std::string text;
+  std::string list;
   for (const std::string& name : names) {
-    text += (text.empty() ? "" : ", ") + name;
+    list += (list.empty() ? "" : ", ") + text::escape_control(name);
   }
-  return text;
+  return list;
 }
 
 // gpg as the user set it up: it may ask on the terminal (a pinentry, or loopback from gpg.conf)
@@ -374,7 +375,7 @@ class Reconciler {
       ui::print_warning("Left out " + std::to_string(names.size()) +
                         " member(s) of the bundle that are not listed plain files or "
                         "directories: " +
-                        text::escape_control(joined(names)));
+                        joined(names));
     }
   }
 
@@ -476,7 +477,8 @@ class Reconciler {
   Result<void> place(const PlainFile& file) {
     const stdfs::path target = write_target(repo_, file.rel);
     if (!stays_inside(target.parent_path(), repo_)) {
-      ui::print_warning("Left out " + file.rel + ": its directory leads out of HOME");
+      ui::print_warning("Left out " + text::escape_control(file.rel) +
+                        ": its directory leads out of HOME");
       return {};
     }
     KESTL_TRY_ASSIGN(const fs::FileKind kind, fs::resolved_kind_of(target));

@@ -185,10 +185,13 @@ TEST(SecretBundle, DecryptionWritesOnlyListedPlainFilesAndRefusesUnencryptedData
   home.write(staging / ".netrc", "from bundle\n");
   home.write(staging / ".ssh/authorized_keys", "attacker key\n");
   home.symlink(staging / "evil", home.root());
-  home.write(home.repo() / ".kestl/encrypted-items", ".netrc\nevil\n");
+  home.write(staging / ".out/token", "into a linked directory\n");
+  home.mkdir(home.root() / "outside");
+  home.symlink(".out", home.root() / "outside");  // HOME's own link out
+  home.write(home.repo() / ".kestl/encrypted-items", ".netrc\nevil\n.out/token\n");
   const stdfs::path tar = home.root() / "bundle.tar";
   ASSERT_EQ(home.run({"tar", "cf", tar.string(), "-C", staging.string(), ".netrc",
-                      ".ssh/authorized_keys", "evil"})
+                      ".ssh/authorized_keys", "evil", ".out/token"})
                 .status,
             0);
   const stdfs::path bundle = home.repo() / ".kestl/encrypted.gpg";
@@ -202,6 +205,9 @@ TEST(SecretBundle, DecryptionWritesOnlyListedPlainFilesAndRefusesUnencryptedData
   EXPECT_FALSE(home.exists(".ssh/authorized_keys"));
   EXPECT_FALSE(home.exists("evil"));
   EXPECT_NE(r.out.find("Left out 2 member(s) of the bundle"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Left out .out/token: its directory leads out of HOME"), std::string::npos)
+      << r.out;
+  EXPECT_FALSE(home.exists(home.root() / "outside/token"));
 
   // Stored, not encrypted: anyone could have made it.
   ASSERT_EQ(
