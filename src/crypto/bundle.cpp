@@ -353,7 +353,7 @@ class Reconciler {
       return false;
     }
     changed_here_ = std::any_of(entries_.begin(), entries_.end(), [&](const std::string& entry) {
-      const std::optional<Files> local = collect_entry(repo_.home, entry);
+      const std::optional<Files> local = collect_entry(repo_.home, repo_.root, entry);
       return local && tree_digest(*local, record_->salt) != recorded(entry);
     });
     return changed_here_ || bundle_digest(bundle_) != record_->bundle;
@@ -393,7 +393,7 @@ class Reconciler {
     std::vector<std::string> nowhere;
     for (const std::string& entry : entries_) {
       EntryState state{.entry = entry,
-                       .local = collect_entry(repo_.home, entry),
+                       .local = collect_entry(repo_.home, repo_.root, entry),
                        .bundled = entry_in(members, entry)};
       if (!state.local && !state.bundled) {
         nowhere.push_back(entry);
@@ -534,7 +534,7 @@ class Reconciler {
       if (!encrypted && !state.bundled) {
         continue;
       }
-      const std::optional<Files> now = collect_entry(repo_.home, state.entry);
+      const std::optional<Files> now = collect_entry(repo_.home, repo_.root, state.entry);
       const std::optional<Files>& kept = now ? now : state.bundled;
       if (kept) {
         record.files[state.entry] = tree_digest(*kept, salt_);

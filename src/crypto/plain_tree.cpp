@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "repo/encrypted_items.hpp"
+#include "repo/paths.hpp"
 #include "util/fs.hpp"
 #include "util/sha256.hpp"
 
@@ -18,8 +19,22 @@ constexpr int k_max_depth = 64;
 constexpr std::size_t k_block = 512;
 constexpr std::size_t k_name_size = 100;
 
-void collect(const stdfs::path& path, const std::string& rel, int depth,
+// The places a followed link may lead to, with their links resolved.
+struct Inside {
+  stdfs::path home;
+  stdfs::path root;
+
+  bool holds(const stdfs::path& path) const {
+    const std::optional<stdfs::path> real = fs::canonical_path(path);
+    return real && (repo::is_inside_home(*real, home) || repo::is_inside_home(*real, root));
+  }
+};
+
+void collect(const stdfs::path& path, const std::string& rel, int depth, const Inside& inside,
              std::vector<PlainFile>& files) {
+  if (fs::is_symlink(path) && !inside.holds(path)) {
+    return;
+  }
   const Result<fs::FileKind> kind = fs::resolved_kind_of(path);
   const unsigned mode = fs::permission_bits(path).value_or(0600);
   if (kind && *kind == fs::FileKind::regular) {
@@ -36,7 +51,7 @@ void collect(const stdfs::path& path, const std::string& rel, int depth,
     }
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
-      collect(path / name, rel + "/" + name, depth + 1, files);
+      collect(path / name, rel + "/" + name, depth + 1, inside, files);
     }
   }
 }
@@ -86,9 +101,12 @@ void append_member(std::string& out, std::string_view name, char type, unsigned 
 }  // namespace
 
 std::optional<std::vector<PlainFile>> collect_entry(const stdfs::path& home,
+                                                    const stdfs::path& root,
                                                     const std::string& entry) {
+  const Inside inside{fs::canonical_path(home).value_or(home),
+                      fs::canonical_path(root).value_or(root)};
   std::vector<PlainFile> files;
-  collect(home / entry, entry, 0, files);
+  collect(home / entry, entry, 0, inside, files);
   if (files.empty()) {
     return std::nullopt;
   }

@@ -20,11 +20,13 @@ struct PlainFile {
   std::string data;      // a file's bytes
 };
 
-// What HOME holds at `entry`, following symbolic links as the archive always has (a secret kestl
-// manages is a link into the repository): the entry and, for a directory, everything below it in
-// name order. Nothing when nothing is there. Links that loop are not followed past 64 levels;
-// devices, FIFOs and sockets are left out.
+// What HOME holds at `entry`: the entry and, for a directory, everything below it in name
+// order; nothing when nothing is there. A symbolic link is followed when it leads to a place
+// inside `home` or the repository `root` (a secret kestl manages is a link into the repository),
+// and left out otherwise, as are devices, FIFOs and sockets. Links that loop are not followed
+// past 64 levels.
 std::optional<std::vector<PlainFile>> collect_entry(const std::filesystem::path& home,
+                                                    const std::filesystem::path& root,
                                                     const std::string& entry);
 
 // The members of an archive that belong to `entry` (the entry itself and what lies below it), as

@@ -224,6 +224,22 @@ TEST(SecretBundle, DecryptionWritesOnlyListedPlainFilesAndRefusesUnencryptedData
   EXPECT_EQ(home.read(".netrc"), "mine\n");
 }
 
+// A listed directory's link out of HOME is not followed into the bundle.
+TEST(SecretBundle, EncryptionFollowsNoLinkOutOfHome) {
+  Sandbox home;
+  GpgHome gpg(home);
+  ASSERT_EQ(home.kestl({"init", "--quiet"}).status, 0);
+  home.write(".ssh/id_ed25519", "key\n");
+  home.write(home.root() / "outside/shadow", "not HOME's to share\n");
+  home.symlink(".ssh/leak", home.root() / "outside/shadow");
+  ASSERT_EQ(home.kestl({"secret", "add", ".ssh"}).status, 0);
+  stdfs::remove_all(home.path(".ssh"));
+  const RunResult r = home.kestl({"secret", "decrypt"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(home.read(".ssh/id_ed25519"), "key\n");
+  EXPECT_FALSE(home.exists(".ssh/leak"));
+}
+
 // Kills `secret encrypt` with `signal_number` while gpg writes the new bundle: the old bundle
 // stays whole, and what the run left is gone after the next secret command.
 void interrupt_encryption(int signal_number) {
