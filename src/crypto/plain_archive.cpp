@@ -67,7 +67,7 @@ void unguard() {
 
 // Directories of older versions, which put no process ID in the name, are taken for leftovers
 // once they are this old: such a run may still be going on meanwhile.
-constexpr time_t k_unnamed_leftover_age = 24 * 60 * 60;
+constexpr time_t k_unnamed_leftover_age = time_t{24} * 60 * 60;
 
 // Whether `name` (with the metadata `st`) is a private directory of a kestl run that has ended:
 // "kestl-secrets-" and the process ID of no running process.
