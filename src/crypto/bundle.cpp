@@ -263,7 +263,7 @@ class Reconciler {
         bundle_(repo::bundle_path(repo.root)),
         state_(secrets_state_path(repo.home)) {}
 
-  // Reconciles; returns whether the bundle was encrypted anew.
+  // Reconciles: says whether it encrypted the bundle, wrote its files into HOME, or neither.
   Result<Refresh> run() {
     KESTL_TRY(repo::check_entries(entries_));
     KESTL_TRY_ASSIGN(const bool bundle_there, bundle_exists(bundle_));
