@@ -186,14 +186,14 @@ Result<void> encrypt_archive(const stdfs::path& bundle, const std::string& archi
 // Refuses a control directory or bundle that is a symbolic link: writing through it would put
 // the bundle wherever a cloned repository wants.
 Result<bool> bundle_exists(const stdfs::path& bundle) {
+  fs::FileKind kind = fs::FileKind::missing;
   for (const stdfs::path& path : {bundle.parent_path(), bundle}) {
-    KESTL_TRY_ASSIGN(const fs::FileKind kind, fs::kind_of(path));
+    KESTL_TRY_ASSIGN(kind, fs::kind_of(path));
     if (kind == fs::FileKind::symlink) {
       return Error("Refusing to use " + text::display_path(path) + ": it is a symbolic link");
     }
   }
-  KESTL_TRY_ASSIGN(const fs::FileKind kind, fs::kind_of(bundle));
-  return kind != fs::FileKind::missing;
+  return kind != fs::FileKind::missing;  // the bundle's, looked at last
 }
 
 std::string bundle_digest(const stdfs::path& bundle) {
