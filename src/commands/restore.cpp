@@ -2,7 +2,8 @@
 
 #include "commands/handlers.hpp"
 #include "commands/support/targets_command.hpp"
-#include "link/executor.hpp"
+#include "link/execute.hpp"
+#include "link/plan.hpp"
 #include "ui/summary.hpp"
 
 namespace kestl::commands {
@@ -14,8 +15,10 @@ Result<void> run_restore(const repo::Repo& repo, const RestoreCommand& command) 
       .picker_title = "Select a file\n-------------\n",
   };
   KESTL_TRY_ASSIGN(ChosenFiles chosen, choose_files(repo, command, k_wording));
+  KESTL_TRY_ASSIGN(link::Plan plan, link::plan_restore(repo.home, std::move(chosen.files)));
+  const auto files = link::make_file_system(command.dry_run);
   KESTL_TRY_ASSIGN(const link::ExecutionResult done,
-                   link::run_restore(repo, std::move(chosen.files), command.dry_run));
+                   link::execute_plan(std::move(plan), *files, repo, "Restoring", command.quiet));
   report_and_commit(repo, done, ui::Restored{done.count, done.skipped}, "restore " + chosen.label,
                     command);
   return {};

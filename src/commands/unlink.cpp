@@ -1,6 +1,10 @@
+#include <utility>
+
 #include "commands/handlers.hpp"
 #include "commands/support/targets_command.hpp"
-#include "link/executor.hpp"
+#include "link/execute.hpp"
+#include "link/plan.hpp"
+#include "ui/summary.hpp"
 
 namespace kestl::commands {
 
@@ -11,8 +15,12 @@ Result<void> run_unlink(const repo::Repo& repo, const UnlinkCommand& command) {
       .action = "Unlink (remove symlinks only)",
       .picker_title = "Select a file to unlink:",
   };
-  KESTL_TRY_ASSIGN(const ChosenFiles chosen, choose_files(repo, command, k_wording));
-  KESTL_TRY(link::run_unlink(repo.home, chosen.files, command.dry_run, command.quiet));
+  KESTL_TRY_ASSIGN(ChosenFiles chosen, choose_files(repo, command, k_wording));
+  const auto files = link::make_file_system(command.dry_run);
+  KESTL_TRY_ASSIGN(const link::ExecutionResult done,
+                   link::execute_plan(link::plan_unlink(repo.home, std::move(chosen.files)), *files,
+                                      repo, "Unlinking", command.quiet));
+  report(done, ui::Unlinked{done.count, done.skipped}, command);
   return {};
 }
 

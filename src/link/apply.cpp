@@ -1,6 +1,7 @@
 #include "link/apply.hpp"
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "link/execute.hpp"
+#include "link/plan.hpp"
 #include "link/primitives.hpp"
 #include "repo/paths.hpp"
 #include "repo/profile_store.hpp"
@@ -34,7 +37,8 @@ bool is_joined(std::string_view path, std::string_view dir, std::string_view rel
 
 class Applier {
  public:
-  Applier(const repo::Repo& repo, const ApplyOptions& options) : repo_(repo), options_(options) {}
+  Applier(const repo::Repo& repo, const ApplyOptions& options)
+      : repo_(repo), options_(options), files_(make_file_system(options.dry_run)) {}
 
   // The HOME path of an effective file: correct it, or in check mode report it.
   Result<void> link_effective(const std::string& rel, const std::string& source) {
@@ -51,10 +55,10 @@ class Applier {
     // Missing links come in runs (a new machine, a new directory): while they do, making the
     // link straight away spares the readlink that would find that out first. Anything at the
     // path, or a missing directory, takes the way below, which also tells whether the run goes on.
-    if (!options_.check && !options_.dry_run && in_missing_run_ &&
-        fs::try_create_symlink(source.c_str(), join_home(repo_.home, rel).c_str())) {
+    if (!options_.check && in_missing_run_ &&
+        files_->link_if_free(source.c_str(), join_home(repo_.home, rel).c_str())) {
       ++created_;
-      add_row("Created", rel);
+      add_row(row_label(ActionKind::create_link, files_->dry_run()), rel);
       return {};
     }
     const LinkState state = link_state(repo_.home, rel, source);
@@ -72,34 +76,23 @@ class Applier {
               rel);
       return {};
     }
-    const stdfs::path target = repo_.home / rel;
-    if (state == LinkState::not_a_symlink &&
-        (!options_.force || overlaps_repository(target, rel))) {
+    std::optional<ActionKind> kind = link_action(state, options_.force);
+    if (kind == ActionKind::trash_and_link && overlaps_repository(repo_.home / rel, rel)) {
+      kind.reset();
+    }
+    if (!kind) {
       ++unchanged_;
       passed_over_ += options_.force ? 0 : 1;
       add_verbose_row("Skipped", rel);
       return {};
     }
-    const bool replacing = state != LinkState::missing_link;
-    // What --force replaces is the user's own file or directory: it goes to the trash.
-    const bool trashing = state == LinkState::not_a_symlink;
-    if (replacing) {
-      ++updated_;
-    } else {
+    if (*kind == ActionKind::create_link) {
       ++created_;
+    } else {
+      ++updated_;
     }
-    if (options_.dry_run) {
-      add_row(replacing ? "Would update" : "Would create", rel, trashing);
-      return {};
-    }
-    if (trashing) {
-      KESTL_TRY(ui::move_to_trash(target));
-    } else if (replacing) {
-      KESTL_TRY(fs::remove_path(target));
-    }
-    KESTL_TRY(parents_.make_parent_of(target));
-    KESTL_TRY(fs::create_symlink(source, target));
-    add_row(replacing ? "Updated" : "Created", rel, trashing);
+    KESTL_TRY(execute(Action{.kind = *kind, .rel = rel, .source = source}, *files_, repo_));
+    add_row(row_label(*kind, files_->dry_run()), rel);
     return {};
   }
 
@@ -116,12 +109,8 @@ class Applier {
       return {};
     }
     ++removed_;
-    if (options_.dry_run) {
-      add_row("Would unlink", rel);
-      return {};
-    }
-    KESTL_TRY(fs::remove_path(target));
-    add_row("Unlinked", rel);
+    KESTL_TRY(execute(Action{.kind = ActionKind::remove_stale_link, .rel = rel}, *files_, repo_));
+    add_row(row_label(ActionKind::remove_stale_link, files_->dry_run()), rel);
     return {};
   }
 
@@ -153,17 +142,8 @@ class Applier {
   }
 
  private:
-  // With `trashed` the label notes that the old content went to the trash. The table has no
-  // symbol for such a label, so a done one gets it here.
-  void add_row(std::string_view label, const std::string& rel, bool trashed = false) {
-    std::string text(label);
-    if (trashed) {
-      text += ui::k_trash_note;
-      if (!options_.dry_run) {
-        text = ui::done_label(text);
-      }
-    }
-    rows_.push_back({std::move(text), text::display_path(rel)});
+  void add_row(std::string label, const std::string& rel) {
+    rows_.push_back({std::move(label), text::display_path(rel)});
   }
 
   void add_verbose_row(const char* label, const std::string& rel) {
@@ -209,6 +189,7 @@ class Applier {
 
   const repo::Repo& repo_;
   const ApplyOptions& options_;
+  std::unique_ptr<FileSystem> files_;
   std::size_t created_ = 0;
   std::size_t updated_ = 0;
   std::size_t removed_ = 0;
@@ -218,7 +199,6 @@ class Applier {
   bool in_missing_run_ = true;   // whether the last HOME path looked at held nothing
   std::size_t next_linked_ = 0;  // in options_.just_linked->names: the first not passed yet
   std::vector<ui::ActionRow> rows_;
-  fs::ParentMaker parents_;  // files come in path order
   std::optional<stdfs::path> real_root_;
 };
 

@@ -82,11 +82,16 @@ Result<ChosenFiles> choose_files(const repo::Repo& repo, const TargetsCommand& c
   return chosen;
 }
 
+void report(const link::ExecutionResult& result, const ui::Summary& summary,
+            const TargetsCommand& command) {
+  ui::print_action_table(result.rows, command.quiet);
+  ui::print_summary(summary, command.dry_run, command.quiet);
+}
+
 void report_and_commit(const repo::Repo& repo, const link::ExecutionResult& result,
                        const ui::Summary& summary, std::string_view message,
                        const TargetsCommand& command) {
-  ui::print_action_table(result.rows, command.quiet);
-  ui::print_summary(summary, command.dry_run, command.quiet);
+  report(result, summary, command);
   git::auto_commit_unless_dry_run(repo, message, command.dry_run);
 }
 

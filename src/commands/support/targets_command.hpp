@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "commands/command.hpp"
-#include "link/executor.hpp"
+#include "link/execute.hpp"
 #include "repo/managed_file.hpp"
 #include "repo/repo.hpp"
 #include "ui/summary.hpp"
@@ -40,8 +40,11 @@ struct ChosenFiles {
 Result<ChosenFiles> choose_files(const repo::Repo& repo, const TargetsCommand& command,
                                  const TargetsWording& wording);
 
-// Prints the executor's rows and `summary` (both silenced by --quiet), then commits the
-// repository as "kestl: {message}" unless this is a dry run.
+// Prints the executor's rows and `summary`, both silenced by --quiet.
+void report(const link::ExecutionResult& result, const ui::Summary& summary,
+            const TargetsCommand& command);
+
+// report, then commits the repository as "kestl: {message}" unless this is a dry run.
 void report_and_commit(const repo::Repo& repo, const link::ExecutionResult& result,
                        const ui::Summary& summary, std::string_view message,
                        const TargetsCommand& command);

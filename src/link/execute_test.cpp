@@ -1,9 +1,12 @@
-#include "link/executor.hpp"
+#include "link/execute.hpp"
 
 #include <unistd.h>
 
+#include <functional>
+#include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -38,6 +41,14 @@ struct LinkedHome {
   }
 };
 
+// Plans with `plan` and carries the plan out, for real or as a dry run, as the commands do.
+template <class PlanFn>
+Result<ExecutionResult> run(const repo::Repo& repo, bool dry_run, PlanFn plan) {
+  const std::unique_ptr<FileSystem> files = make_file_system(dry_run);
+  KESTL_TRY_ASSIGN(Plan planned, plan());
+  return execute_plan(std::move(planned), *files, repo, "Working", false);
+}
+
 std::vector<std::string> labels_of(const ExecutionResult& result) {
   std::vector<std::string> labels;
   for (const std::string& target : result.rows.targets) {
@@ -46,35 +57,51 @@ std::vector<std::string> labels_of(const ExecutionResult& result) {
   return labels;
 }
 
-TEST(LinkExecutors, DryRunsPlanEveryFileAndChangeNothing) {
+TEST(LinkExecutors, DryRunsChangeNothingAndPlanWhatTheRealRunDoes) {
   ScopedEnv locale("LC_ALL", "C.UTF-8");
   ScopedEnv no_color("NO_COLOR", "");
-  LinkedHome home;
-  home.box.write(".config/nvim/lua/plugins.lua.bak", "keeps the directory");
-  // The dry runs do not look: a missing source and a regular file are planned as well.
-  home.files.push_back({"common", ".gone", home.box.repo() / "common/.gone"});
-  const std::set<std::string> before = tree_of(home.box.root());
+  struct Case {
+    const char* name;
+    std::function<Result<Plan>(const LinkedHome&)> plan;
+    std::vector<std::string> labels;
+  };
+  const std::vector<Case> cases = {
+      {"restore",
+       [](const LinkedHome& h) { return plan_restore(h.box.home(), h.files); },
+       {"Would restore .bashrc", "Would restore .config/nvim/lua/plugins.lua"}},
+      {"purge",
+       [](const LinkedHome& h) -> Result<Plan> { return plan_delete(h.box.home(), h.files, true); },
+       {"\u26A0 Delete (purge) .bashrc", "\u26A0 Delete (purge) .config/nvim/lua/plugins.lua"}},
+      {"unlink",
+       [](const LinkedHome& h) -> Result<Plan> { return plan_unlink(h.box.home(), h.files); },
+       {"Would unlink .bashrc", "Would unlink .config/nvim/init.vim"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LinkedHome dry;
+    LinkedHome real;
+    for (LinkedHome* home : {&dry, &real}) {
+      // A file whose source is gone and one whose link is gone: both runs pass over the first.
+      std::error_code ec;
+      stdfs::remove(home->box.repo() / "common/.config/nvim/init.vim", ec);
+      stdfs::remove(home->box.path(".config/nvim/lua/plugins.lua"), ec);
+      home->box.write(".config/nvim/lua/plugins.lua.bak", "keeps the directory");
+    }
+    const std::set<std::string> before = tree_of(dry.box.root());
 
-  const Result<ExecutionResult> restore = run_restore(home.repo, home.files, true);
-  ASSERT_TRUE(restore) << restore.error().message();
-  EXPECT_EQ(restore->count, 4u);
-  EXPECT_EQ(restore->skipped, 0u);
-  EXPECT_EQ(labels_of(*restore).front(), "Would restore .bashrc");
-
-  const Result<ExecutionResult> purge = run_delete(home.repo, home.files, true, true);
-  ASSERT_TRUE(purge) << purge.error().message();
-  EXPECT_EQ(purge->count, 4u);
-  EXPECT_EQ(labels_of(*purge).back(), "\u26A0 Delete (purge) .gone");
-
-  CapturedFd out(STDOUT_FILENO, CapturedFd::Kind::file);
-  const Result<std::size_t> unlinked = run_unlink(home.box.home(), home.files, true, false);
-  const std::string printed = out.finish();
-  ASSERT_TRUE(unlinked) << unlinked.error().message();
-  EXPECT_EQ(*unlinked, 4u);
-  EXPECT_NE(printed.find("Would unlink   .gone"), std::string::npos) << printed;
-  EXPECT_NE(printed.find("\u2139 [dry-run] 4 files unlinked\n"), std::string::npos) << printed;
-
-  EXPECT_EQ(tree_of(home.box.root()), before);
+    CapturedFd out(STDOUT_FILENO, CapturedFd::Kind::file);
+    const Result<ExecutionResult> planned = run(dry.repo, true, [&] { return c.plan(dry); });
+    const Result<ExecutionResult> done = run(real.repo, false, [&] { return c.plan(real); });
+    out.finish();
+    ASSERT_TRUE(planned) << planned.error().message();
+    ASSERT_TRUE(done) << done.error().message();
+    EXPECT_EQ(tree_of(dry.box.root()), before);
+    EXPECT_NE(tree_of(real.box.root()), before);
+    EXPECT_EQ(planned->count, done->count);
+    EXPECT_EQ(planned->skipped, done->skipped);
+    EXPECT_EQ(labels_of(*planned), c.labels);
+    EXPECT_EQ(planned->rows.targets, done->rows.targets);
+  }
 }
 
 TEST(LinkExecutors, UnlinkRemovesAnyLinkAndSkipsOtherPaths) {
@@ -85,15 +112,8 @@ TEST(LinkExecutors, UnlinkRemovesAnyLinkAndSkipsOtherPaths) {
     std::string out;
   };
   const Case cases[] = {
-      {false,
-       "\u26A0 .profile is not a symlink\n"
-       "\n"
-       "ACTION       TARGET       \n"
-       "\u26A0 Unlinked   .bashrc      \n"
-       "\u26A0 Unlinked   .config/nvim/init.vim\n"
-       "\n"
-       "\u2139 2 files unlinked\n"},
-      {true, "\n"},
+      {false, "\u26A0 .profile is not a symlink\n"},
+      {true, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.quiet ? "quiet" : "loud");
@@ -107,11 +127,15 @@ TEST(LinkExecutors, UnlinkRemovesAnyLinkAndSkipsOtherPaths) {
     files.push_back({"common", ".profile", home.box.repo() / "common/.profile"});
     files.push_back({"common", ".missing", home.box.repo() / "common/.missing"});
 
+    const std::unique_ptr<FileSystem> real = make_file_system(false);
     CapturedFd out(STDOUT_FILENO, CapturedFd::Kind::file);
-    const Result<std::size_t> unlinked = run_unlink(home.box.home(), files, false, c.quiet);
+    const Result<ExecutionResult> unlinked =
+        execute_plan(plan_unlink(home.box.home(), files), *real, home.repo, "Unlinking", c.quiet);
     EXPECT_EQ(out.finish(), c.out);
     ASSERT_TRUE(unlinked) << unlinked.error().message();
-    EXPECT_EQ(*unlinked, 2u);
+    EXPECT_EQ(labels_of(*unlinked),
+              (std::vector<std::string>{"Unlinked .bashrc", "Unlinked .config/nvim/init.vim"}));
+    EXPECT_EQ(unlinked->skipped, 2u);
     EXPECT_FALSE(home.box.exists(".bashrc"));
     EXPECT_EQ(home.box.read(".profile"), "mine");
     // The emptied .config/nvim stays: plugins.lua's link is still in .config/nvim/lua.
@@ -122,13 +146,10 @@ TEST(LinkExecutors, UnlinkRemovesAnyLinkAndSkipsOtherPaths) {
 }
 
 TEST(LinkExecutors, UnlinkPrunesTheHomeDirectoriesItEmptied) {
-  ScopedEnv locale("LC_ALL", "C.UTF-8");
-  ScopedEnv no_color("NO_COLOR", "");
   LinkedHome home;
-  CapturedFd out(STDOUT_FILENO, CapturedFd::Kind::file);
-  const Result<std::size_t> unlinked =
-      run_unlink(home.box.home(), {home.files[1], home.files[2]}, false, true);
-  out.finish();
+  const Result<ExecutionResult> unlinked = run(home.repo, false, [&]() -> Result<Plan> {
+    return plan_unlink(home.box.home(), {home.files[1], home.files[2]});
+  });
   ASSERT_TRUE(unlinked) << unlinked.error().message();
   EXPECT_FALSE(home.box.exists(".config"));
   EXPECT_TRUE(home.box.is_symlink(".bashrc"));
@@ -137,7 +158,8 @@ TEST(LinkExecutors, UnlinkPrunesTheHomeDirectoriesItEmptied) {
 TEST(LinkExecutors, RestoreMovesSourcesHomeSkipsMissingOnesAndPrunesTheRepository) {
   LinkedHome home;
   home.files.insert(home.files.begin() + 1, {"common", ".gone", home.box.repo() / "common/.gone"});
-  const Result<ExecutionResult> restored = run_restore(home.repo, home.files, false);
+  const Result<ExecutionResult> restored =
+      run(home.repo, false, [&] { return plan_restore(home.box.home(), home.files); });
   ASSERT_TRUE(restored) << restored.error().message();
   EXPECT_EQ(restored->count, 3u);
   EXPECT_EQ(restored->skipped, 1u);
@@ -150,26 +172,31 @@ TEST(LinkExecutors, RestoreMovesSourcesHomeSkipsMissingOnesAndPrunesTheRepositor
   EXPECT_EQ(tree_of(home.box.repo()), std::set<std::string>{});
 }
 
-TEST(LinkExecutors, RestoreStopsAtTheFirstFailureKeepingWhatIsDone) {
+TEST(LinkExecutors, RestoreRefusesBeforeAnythingChangesWhenHomeHoldsAFile) {
   LinkedHome home;
   std::error_code ec;
   stdfs::remove(home.box.path(".config/nvim/init.vim"), ec);
   home.box.write(".config/nvim/init.vim", "edited in HOME");
-  const Result<ExecutionResult> restored = run_restore(home.repo, home.files, false);
-  ASSERT_FALSE(restored);
-  EXPECT_EQ(home.box.read(".bashrc"), ".bashrc");
-  EXPECT_FALSE(home.box.is_symlink(".bashrc"));
-  EXPECT_EQ(home.box.read(".config/nvim/init.vim"), "edited in HOME");
-  EXPECT_TRUE(home.box.exists(home.box.repo() / "common/.config/nvim/init.vim"));
-  EXPECT_TRUE(home.box.is_symlink(".config/nvim/lua/plugins.lua"));
+  const std::set<std::string> before = tree_of(home.box.root());
+  for (const bool dry_run : {true, false}) {
+    const Result<ExecutionResult> restored =
+        run(home.repo, dry_run, [&] { return plan_restore(home.box.home(), home.files); });
+    ASSERT_FALSE(restored);
+    EXPECT_EQ(restored.error().message(),
+              "Cannot restore .config/nvim/init.vim: something that is not a symlink is in its "
+              "place in HOME");
+    EXPECT_EQ(tree_of(home.box.root()), before);
+    EXPECT_EQ(home.box.read(".config/nvim/init.vim"), "edited in HOME");
+  }
 }
 
 TEST(LinkExecutors, DeletePurgesSourcesAndLinksAndPrunesTheRepository) {
   ScopedEnv locale("LC_ALL", "C.UTF-8");
   ScopedEnv no_color("NO_COLOR", "");
   LinkedHome home;
-  const Result<ExecutionResult> deleted =
-      run_delete(home.repo, {home.files[1], home.files[2]}, false, true);
+  const Result<ExecutionResult> deleted = run(home.repo, false, [&]() -> Result<Plan> {
+    return plan_delete(home.box.home(), {home.files[1], home.files[2]}, true);
+  });
   ASSERT_TRUE(deleted) << deleted.error().message();
   EXPECT_EQ(deleted->count, 2u);
   EXPECT_EQ(labels_of(*deleted),

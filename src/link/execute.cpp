@@ -1,0 +1,156 @@
+#include "link/execute.hpp"
+
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "repo/paths.hpp"
+#include "ui/print.hpp"
+#include "ui/progress.hpp"
+#include "ui/trash.hpp"
+#include "util/fs.hpp"
+#include "util/text.hpp"
+
+namespace kestl::link {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+class RealFileSystem final : public FileSystem {
+ public:
+  bool dry_run() const override { return false; }
+  bool link_if_free(const char* source, const char* link) override {
+    return fs::try_create_symlink(source, link);
+  }
+  Result<void> make_parents(const stdfs::path& path) override {
+    return parents_.make_parent_of(path);
+  }
+  Result<void> link(const stdfs::path& source, const stdfs::path& link) override {
+    return fs::create_symlink(source, link);
+  }
+  Result<void> remove_link(const stdfs::path& path) override {
+    KESTL_TRY(fs::unlink_if_symlink(path));
+    return {};
+  }
+  Result<void> erase(const stdfs::path& path) override { return fs::remove_path(path); }
+  Result<void> move(const stdfs::path& from, const stdfs::path& to) override {
+    return fs::move(from, to);
+  }
+  Result<void> trash(const stdfs::path& path) override { return ui::move_to_trash(path); }
+  void prune_empty_parents(const stdfs::path& root, const stdfs::path& rel) override {
+    link::prune_empty_parents(root, rel);
+  }
+
+ private:
+  fs::ParentMaker parents_;
+};
+
+class DryRunFileSystem final : public FileSystem {
+ public:
+  bool dry_run() const override { return true; }
+  bool link_if_free(const char* /*source*/, const char* /*link*/) override { return false; }
+  Result<void> make_parents(const stdfs::path& /*path*/) override { return {}; }
+  Result<void> link(const stdfs::path& /*source*/, const stdfs::path& /*link*/) override {
+    return {};
+  }
+  Result<void> remove_link(const stdfs::path& /*path*/) override { return {}; }
+  Result<void> erase(const stdfs::path& /*path*/) override { return {}; }
+  Result<void> move(const stdfs::path& /*from*/, const stdfs::path& /*to*/) override { return {}; }
+  Result<void> trash(const stdfs::path& /*path*/) override { return {}; }
+  void prune_empty_parents(const stdfs::path& /*root*/, const stdfs::path& /*rel*/) override {}
+};
+
+// The repository directories a moved or deleted source may leave empty are pruned up to the
+// root; a source outside the root leaves nothing there to prune.
+void prune_source_parents(FileSystem& files, const repo::Repo& repo, const std::string& source) {
+  if (const auto repo_rel = repo::home_relative(source, repo.root)) {
+    files.prune_empty_parents(repo.root, *repo_rel);
+  }
+}
+
+Result<void> delete_source(FileSystem& files, const Action& action) {
+  if (action.kind == ActionKind::delete_purge) {
+    return files.erase(action.source);
+  }
+  return files.trash(action.source);
+}
+
+}  // namespace
+
+std::unique_ptr<FileSystem> make_file_system(bool dry_run) {
+  if (dry_run) {
+    return std::make_unique<DryRunFileSystem>();
+  }
+  return std::make_unique<RealFileSystem>();
+}
+
+Result<void> execute(const Action& action, FileSystem& files, const repo::Repo& repo) {
+  const stdfs::path home_path = repo.home / action.rel;
+  switch (action.kind) {
+    case ActionKind::create_link:
+      KESTL_TRY(files.make_parents(home_path));
+      return files.link(action.source, home_path);
+    case ActionKind::trash_and_link:
+      // What --force replaces is the user's own file or directory: it goes to the trash.
+      KESTL_TRY(files.trash(home_path));
+      return files.link(action.source, home_path);
+    case ActionKind::replace_link:
+      KESTL_TRY(files.remove_link(home_path));
+      return files.link(action.source, home_path);
+    case ActionKind::remove_stale_link:
+      return files.remove_link(home_path);
+    case ActionKind::unlink:
+      KESTL_TRY(files.remove_link(home_path));
+      files.prune_empty_parents(repo.home, action.rel);
+      return {};
+    case ActionKind::restore:
+      if (action.removes_link) {
+        KESTL_TRY(files.remove_link(home_path));  // the link's directory is there
+      } else {
+        KESTL_TRY(files.make_parents(home_path));
+      }
+      KESTL_TRY(files.move(action.source, home_path));
+      prune_source_parents(files, repo, action.source);
+      return {};
+    case ActionKind::delete_to_trash:
+    case ActionKind::delete_purge:
+      if (action.removes_link) {
+        KESTL_TRY(files.remove_link(home_path));
+      }
+      KESTL_TRY(delete_source(files, action));
+      prune_source_parents(files, repo, action.source);
+      return {};
+    case ActionKind::skip:
+      return {};
+  }
+  return {};
+}
+
+Result<ExecutionResult> execute_plan(Plan plan, FileSystem& files, const repo::Repo& repo,
+                                     std::string_view doing, bool quiet) {
+  ExecutionResult result;
+  // Every action usually gets a row: one allocation, never a copy of the rows while they grow.
+  result.rows.targets.reserve(plan.actions.size());
+  ui::Progress progress(doing, plan.actions.size());
+  for (Action& action : plan.actions) {
+    progress.step(action.rel);
+    if (!action.warning.empty() && !quiet) {
+      ui::print_warning(action.warning);
+    }
+    if (action.kind == ActionKind::skip) {
+      ++result.skipped;
+      continue;
+    }
+    KESTL_TRY(execute(action, files, repo));
+    if (result.rows.label.empty()) {
+      result.rows.label = row_label(action.kind, files.dry_run());
+    }
+    // A done action's rel becomes its row's target, so the rows of a large plan take the place
+    // of texts already held.
+    result.rows.targets.push_back(text::display_path(std::move(action.rel)));
+    ++result.count;
+  }
+  return result;
+}
+
+}  // namespace kestl::link

@@ -1,0 +1,74 @@
+#pragma once
+
+// Carries out planned actions. Every change goes through one narrow file-system interface with
+// two implementations: the real one, and the dry run, which accepts each change and makes none.
+// Commands choose one of the two once and never ask again, so a dry run prints the rows and the
+// summary the real run would print on the same state.
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <string_view>
+
+#include "link/plan.hpp"
+#include "repo/repo.hpp"
+#include "ui/table.hpp"
+#include "util/result.hpp"
+
+namespace kestl::link {
+
+// The changes the link commands make to HOME and the repository.
+class FileSystem {
+ public:
+  FileSystem() = default;
+  FileSystem(const FileSystem&) = delete;
+  FileSystem& operator=(const FileSystem&) = delete;
+  virtual ~FileSystem() = default;
+
+  // Whether changes are only accepted, not made.
+  virtual bool dry_run() const = 0;
+  // Links `link` to `source` when its directory exists and nothing is there yet; false, with
+  // nothing changed, otherwise. The dry run always says false, so that its caller takes the way
+  // that looks first and plans the same action.
+  virtual bool link_if_free(const char* source, const char* link) = 0;
+  // Creates the missing parents of `path`; paths come mostly in path order.
+  virtual Result<void> make_parents(const std::filesystem::path& path) = 0;
+  // Makes the symbolic link `link` whose content is `source`.
+  virtual Result<void> link(const std::filesystem::path& source,
+                            const std::filesystem::path& link) = 0;
+  // Removes `path` when it is a symbolic link; anything else found there meanwhile stays, so
+  // the step that follows fails rather than replace it.
+  virtual Result<void> remove_link(const std::filesystem::path& path) = 0;
+  // Removes a file or a link, or a directory with everything in it (never following links).
+  virtual Result<void> erase(const std::filesystem::path& path) = 0;
+  // Renames `from` to the new path `to`, copying across file systems; never replaces anything.
+  virtual Result<void> move(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+  // Moves `path` to the trash.
+  virtual Result<void> trash(const std::filesystem::path& path) = 0;
+  // Removes the directories left empty above root/rel, bottom up, never `root` itself.
+  virtual void prune_empty_parents(const std::filesystem::path& root,
+                                   const std::filesystem::path& rel) = 0;
+};
+
+// The file system a command changes: the real one, or the dry run's.
+std::unique_ptr<FileSystem> make_file_system(bool dry_run);
+
+// Carries out one action on `files`; home and root say where its paths lie. Stops at the first
+// failing step, whose error names the path.
+Result<void> execute(const Action& action, FileSystem& files, const repo::Repo& repo);
+
+// What a run of a plan did: the actions carried out (or planned in a dry run), the files passed
+// over, and one row per action in plan order, all under the plan's one label.
+struct ExecutionResult {
+  std::size_t count = 0;
+  std::size_t skipped = 0;
+  ui::SameActionRows rows;
+};
+
+// Carries out the plan's actions in order with a progress line named `doing`, saying each
+// action's warning when its turn comes (unless `quiet`). Stops at the first error; done actions
+// stay done.
+Result<ExecutionResult> execute_plan(Plan plan, FileSystem& files, const repo::Repo& repo,
+                                     std::string_view doing, bool quiet);
+
+}  // namespace kestl::link

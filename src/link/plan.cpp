@@ -1,0 +1,134 @@
+#include "link/plan.hpp"
+
+#include <string>
+#include <utility>
+
+#include "ui/paint.hpp"
+#include "ui/table.hpp"
+#include "util/fs.hpp"
+#include "util/text.hpp"
+
+namespace kestl::link {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+std::string delete_label(std::string_view how) {
+  return ui::paint(std::string(ui::current_symbols().warn) + "Delete (" + std::string(how) + ")",
+                   ui::k_yellow);
+}
+
+// What is at the HOME path of `file`; a path that cannot be examined counts as missing.
+fs::FileKind home_kind(const stdfs::path& home, const repo::ManagedFile& file) {
+  return fs::kind_of(home / file.rel).value_or(fs::FileKind::missing);
+}
+
+Action action_for(ActionKind kind, repo::ManagedFile&& file) {
+  return Action{.kind = kind, .rel = std::move(file.rel), .source = std::move(file.source)};
+}
+
+// Whether the HOME path holds something of the user's own rather than a link or nothing.
+bool is_occupied(fs::FileKind kind) {
+  return kind != fs::FileKind::missing && kind != fs::FileKind::symlink;
+}
+
+// The action, warning "{rel} is not a symlink" when the HOME path is occupied.
+Action action_for(ActionKind kind, repo::ManagedFile&& file, fs::FileKind home) {
+  Action action = action_for(kind, std::move(file));
+  if (is_occupied(home)) {
+    action.warning = text::display_path(action.rel) + " is not a symlink";
+  }
+  action.removes_link = home == fs::FileKind::symlink;
+  return action;
+}
+
+}  // namespace
+
+std::string row_label(ActionKind kind, bool dry_run) {
+  switch (kind) {
+    case ActionKind::create_link:
+      return dry_run ? "Would create" : "Created";
+    case ActionKind::replace_link:
+      return dry_run ? "Would update" : "Updated";
+    case ActionKind::trash_and_link:
+      // The table has no symbol for this label, so a done one gets it here.
+      return dry_run ? std::string("Would update") + std::string(ui::k_trash_note)
+                     : ui::done_label(std::string("Updated") + std::string(ui::k_trash_note));
+    case ActionKind::remove_stale_link:
+    case ActionKind::unlink:
+      return dry_run ? "Would unlink" : "Unlinked";
+    case ActionKind::restore:
+      return dry_run ? "Would restore" : "Restored";
+    case ActionKind::delete_to_trash:
+      return delete_label("trash");
+    case ActionKind::delete_purge:
+      return delete_label("purge");
+    case ActionKind::skip:
+      return {};
+  }
+  return {};
+}
+
+std::optional<ActionKind> link_action(LinkState state, bool force) {
+  switch (state) {
+    case LinkState::linked:
+      return std::nullopt;
+    case LinkState::missing_link:
+      return ActionKind::create_link;
+    case LinkState::broken_symlink:
+      return ActionKind::replace_link;
+    case LinkState::not_a_symlink:
+      return force ? std::optional(ActionKind::trash_and_link) : std::nullopt;
+  }
+  return std::nullopt;
+}
+
+Result<Plan> plan_restore(const stdfs::path& home, std::vector<repo::ManagedFile> files) {
+  Plan plan;
+  plan.actions.reserve(files.size());
+  for (repo::ManagedFile& file : files) {
+    if (!fs::exists(file.source)) {
+      plan.actions.push_back(action_for(ActionKind::skip, std::move(file)));
+      continue;
+    }
+    // A rename would silently replace whatever the user keeps at the HOME path by now.
+    const fs::FileKind kind = home_kind(home, file);
+    if (is_occupied(kind)) {
+      return Error("Cannot restore " + text::display_path(file.rel) +
+                   ": something that is not a symlink is in its place in HOME");
+    }
+    plan.actions.push_back(action_for(ActionKind::restore, std::move(file), kind));
+  }
+  return plan;
+}
+
+Plan plan_unlink(const stdfs::path& home, std::vector<repo::ManagedFile> files) {
+  Plan plan;
+  plan.actions.reserve(files.size());
+  for (repo::ManagedFile& file : files) {
+    const fs::FileKind kind = home_kind(home, file);
+    if (kind != fs::FileKind::symlink) {
+      plan.actions.push_back(action_for(ActionKind::skip, std::move(file), kind));
+      continue;
+    }
+    plan.actions.push_back(action_for(ActionKind::unlink, std::move(file)));
+  }
+  return plan;
+}
+
+Plan plan_delete(const stdfs::path& home, std::vector<repo::ManagedFile> files, bool purge) {
+  Plan plan;
+  plan.actions.reserve(files.size());
+  for (repo::ManagedFile& file : files) {
+    if (!fs::exists(file.source)) {
+      plan.actions.push_back(action_for(ActionKind::skip, std::move(file)));
+      continue;
+    }
+    const fs::FileKind kind = home_kind(home, file);
+    plan.actions.push_back(action_for(
+        purge ? ActionKind::delete_purge : ActionKind::delete_to_trash, std::move(file), kind));
+  }
+  return plan;
+}
+
+}  // namespace kestl::link

@@ -1,0 +1,72 @@
+#pragma once
+
+// The changes commands make to HOME and the repository, as values. A planner looks at the disk,
+// changes nothing and decides every action and every refusal; execute.hpp carries the actions
+// out, for real or as a dry run, so both print the same rows.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "link/primitives.hpp"
+#include "repo/managed_file.hpp"
+#include "repo/repo.hpp"
+#include "util/result.hpp"
+
+namespace kestl::link {
+
+// One kind of change, each with its own row label.
+enum class ActionKind {
+  create_link,        // nothing at the HOME path: link it to the source
+  replace_link,       // a link that leads elsewhere: replace it
+  trash_and_link,     // the user's own file or directory: to the trash, then link
+  remove_stale_link,  // a link into the repository of a path no longer managed
+  unlink,             // a link to the source: remove it and the HOME directories left empty
+  restore,            // move the source back to the HOME path, replacing its link
+  delete_to_trash,    // remove the link, the source goes to the trash
+  delete_purge,       // remove the link, the source is erased
+  skip,               // nothing: the file is passed over
+};
+
+// One planned change of one managed file.
+struct Action {
+  ActionKind kind;
+  std::string rel;       // HOME-relative path, as scanned
+  std::string source{};  // the stored file, absolute
+  // restore and delete: a link at the HOME path goes first.
+  bool removes_link = false;
+  // Said when the action's turn comes, before it is carried out; empty for none.
+  std::string warning{};
+};
+
+// The label of an action's row: what was done ("Created", "Updated (old moved to trash)" with
+// the ok symbol) or, in a dry run, what would be ("Would create"). Deletions carry the yellow
+// "⚠ Delete (trash)" or "⚠ Delete (purge)" either way.
+std::string row_label(ActionKind kind, bool dry_run);
+
+// The actions of one command over a list of files: one per file, in the list's order.
+struct Plan {
+  std::vector<Action> actions;
+};
+
+// How a HOME path in `state` gets linked to its source: nothing when it is linked already, or
+// when it holds something of the user's and `force` is off.
+std::optional<ActionKind> link_action(LinkState state, bool force);
+
+// restore: each file whose source exists moves back to HOME; the others are skipped. Fails,
+// before anything changes, with "Cannot restore {rel}: something that is not a symlink is in its
+// place in HOME" for the first file whose HOME path holds something other than a link.
+Result<Plan> plan_restore(const std::filesystem::path& home, std::vector<repo::ManagedFile> files);
+
+// unlink: each HOME path that is a link goes, wherever it points; a missing path is skipped, and
+// anything else is skipped with the warning "{rel} is not a symlink".
+Plan plan_unlink(const std::filesystem::path& home, std::vector<repo::ManagedFile> files);
+
+// del: each file whose source exists loses its HOME link and its source (to the trash, or
+// erased with `purge`); the others are skipped. Something other than a link at the HOME path
+// stays, with the warning "{rel} is not a symlink".
+Plan plan_delete(const std::filesystem::path& home, std::vector<repo::ManagedFile> files,
+                 bool purge);
+
+}  // namespace kestl::link
