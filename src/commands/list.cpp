@@ -5,13 +5,14 @@
 #include <cstddef>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "commands/handlers.hpp"
-#include "link/primitives.hpp"
+#include "link/execute.hpp"
 #include "repo/export_file.hpp"
 #include "repo/json_document.hpp"
 #include "repo/paths.hpp"
@@ -301,7 +302,7 @@ void warn(const std::string& entry, std::string_view problem) {
 // Only managed files are linked: an entry naming anything else in the repository (its .git, a
 // stored directory, an ignored file) has no source, so an import file cannot make HOME point into
 // the repository's internals.
-Result<void> import_entry(const repo::Repo& repo, const SourceMap& sources,
+Result<void> import_entry(const repo::Repo& repo, link::FileSystem& files, const SourceMap& sources,
                           const std::string& entry, const stdfs::path& rel, ImportCounts& counts) {
   const auto found = sources.find(rel);
   if (found == sources.end()) {
@@ -309,15 +310,17 @@ Result<void> import_entry(const repo::Repo& repo, const SourceMap& sources,
     ++counts.not_found;
     return {};
   }
-  KESTL_TRY_ASSIGN(const link::PlacedLink placed, link::place_link(repo.home / rel, found->second));
-  switch (placed) {
-    case link::PlacedLink::created:
+  KESTL_TRY_ASSIGN(const link::LinkState found_there,
+                   link::link_file(files, repo, rel.native(), found->second.native()));
+  switch (found_there) {
+    case link::LinkState::missing_link:
+    case link::LinkState::broken_symlink:
       ++counts.created;
       break;
-    case link::PlacedLink::already_correct:
+    case link::LinkState::linked:
       ++counts.skipped;
       break;
-    case link::PlacedLink::occupied:
+    case link::LinkState::not_a_symlink:
       warn(entry, "already exists in HOME and is not a symlink");
       ++counts.skipped;
       break;
@@ -350,8 +353,9 @@ Result<void> import_files(const repo::Repo& repo, const std::string& file) {
   }
   KESTL_TRY_ASSIGN(const SourceMap sources, effective_sources(repo));
   ImportCounts counts;
+  const std::unique_ptr<link::FileSystem> files = link::make_file_system(false);
   for (std::size_t i = 0; i < rels.size(); ++i) {
-    KESTL_TRY(import_entry(repo, sources, document.files[i], rels[i], counts));
+    KESTL_TRY(import_entry(repo, *files, sources, document.files[i], rels[i], counts));
   }
   ui::write_out("Imported: " + std::to_string(counts.created) + " created, " +
                 std::to_string(counts.skipped) + " skipped (already correct), " +

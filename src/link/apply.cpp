@@ -109,8 +109,8 @@ class Applier {
       return {};
     }
     ++removed_;
-    KESTL_TRY(execute(Action{.kind = ActionKind::remove_stale_link, .rel = rel}, *files_, repo_));
-    add_row(row_label(ActionKind::remove_stale_link, files_->dry_run()), rel);
+    KESTL_TRY(execute(Action{.kind = ActionKind::remove_link, .rel = rel}, *files_, repo_));
+    add_row(row_label(ActionKind::remove_link, files_->dry_run()), rel);
     return {};
   }
 

@@ -201,7 +201,10 @@ TEST(Apply, StopsAtTheFirstFileSystemError) {
   const Result<void> applied = apply_links(home.repo, {});
   EXPECT_EQ(out.finish(), "");
   ASSERT_FALSE(applied);
-  EXPECT_EQ(applied.error().message(), "Not a directory");
+  EXPECT_EQ(applied.error().message(),
+            "Failed to create directory: " + home.box.path(".b0").string());
+  ASSERT_EQ(applied.error().causes().size(), 1u);
+  EXPECT_EQ(applied.error().causes().front(), "Not a directory");
   // Paths before it in component order are done, those after it are not.
   EXPECT_EQ(home.state()[".a-missing"], "-> common/.a-missing");
   EXPECT_EQ(home.state()[".c-broken"], "-> common/.gone");

@@ -1,6 +1,7 @@
 #include "link/execute.hpp"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -68,6 +69,22 @@ void prune_source_parents(FileSystem& files, const repo::Repo& repo, const std::
   }
 }
 
+// The steps whose failures name the path they failed on.
+Result<void> make_parents(FileSystem& files, const stdfs::path& path) {
+  return with_context(files.make_parents(path),
+                      "Failed to create directory: " + text::display_path(path.parent_path()));
+}
+
+Result<void> make_link(FileSystem& files, const std::string& source, const stdfs::path& link) {
+  return with_context(files.link(source, link),
+                      "Failed to create symlink: " + text::display_path(link));
+}
+
+Result<void> remove_link(FileSystem& files, const stdfs::path& link) {
+  return with_context(files.remove_link(link),
+                      "Failed to remove symlink: " + text::display_path(link));
+}
+
 Result<void> delete_source(FileSystem& files, const Action& action) {
   if (action.kind == ActionKind::delete_purge) {
     return files.erase(action.source);
@@ -88,26 +105,26 @@ Result<void> execute(const Action& action, FileSystem& files, const repo::Repo& 
   const stdfs::path home_path = repo.home / action.rel;
   switch (action.kind) {
     case ActionKind::create_link:
-      KESTL_TRY(files.make_parents(home_path));
-      return files.link(action.source, home_path);
+      KESTL_TRY(make_parents(files, home_path));
+      return make_link(files, action.source, home_path);
     case ActionKind::trash_and_link:
       // What --force replaces is the user's own file or directory: it goes to the trash.
       KESTL_TRY(files.trash(home_path));
-      return files.link(action.source, home_path);
+      return make_link(files, action.source, home_path);
     case ActionKind::replace_link:
-      KESTL_TRY(files.remove_link(home_path));
-      return files.link(action.source, home_path);
-    case ActionKind::remove_stale_link:
-      return files.remove_link(home_path);
+      KESTL_TRY(remove_link(files, home_path));
+      return make_link(files, action.source, home_path);
+    case ActionKind::remove_link:
+      return remove_link(files, home_path);
     case ActionKind::unlink:
-      KESTL_TRY(files.remove_link(home_path));
+      KESTL_TRY(remove_link(files, home_path));
       files.prune_empty_parents(repo.home, action.rel);
       return {};
     case ActionKind::restore:
       if (action.removes_link) {
-        KESTL_TRY(files.remove_link(home_path));  // the link's directory is there
+        KESTL_TRY(remove_link(files, home_path));  // the link's directory is there
       } else {
-        KESTL_TRY(files.make_parents(home_path));
+        KESTL_TRY(make_parents(files, home_path));
       }
       KESTL_TRY(files.move(action.source, home_path));
       prune_source_parents(files, repo, action.source);
@@ -115,7 +132,7 @@ Result<void> execute(const Action& action, FileSystem& files, const repo::Repo& 
     case ActionKind::delete_to_trash:
     case ActionKind::delete_purge:
       if (action.removes_link) {
-        KESTL_TRY(files.remove_link(home_path));
+        KESTL_TRY(remove_link(files, home_path));
       }
       KESTL_TRY(delete_source(files, action));
       prune_source_parents(files, repo, action.source);
@@ -124,6 +141,16 @@ Result<void> execute(const Action& action, FileSystem& files, const repo::Repo& 
       return {};
   }
   return {};
+}
+
+Result<LinkState> link_file(FileSystem& files, const repo::Repo& repo, std::string rel,
+                            std::string source) {
+  const LinkState state = link_state(repo.home, rel, source);
+  if (const std::optional<ActionKind> kind = link_action(state, false)) {
+    KESTL_TRY(execute(Action{.kind = *kind, .rel = std::move(rel), .source = std::move(source)},
+                      files, repo));
+  }
+  return state;
 }
 
 Result<ExecutionResult> execute_plan(Plan plan, FileSystem& files, const repo::Repo& repo,

@@ -57,6 +57,11 @@ std::unique_ptr<FileSystem> make_file_system(bool dry_run);
 // failing step, whose error names the path.
 Result<void> execute(const Action& action, FileSystem& files, const repo::Repo& repo);
 
+// Links the HOME path `rel` to `source` unless it is linked there already or holds something
+// of the user's own, replacing a link that leads elsewhere; gives the state it found.
+Result<LinkState> link_file(FileSystem& files, const repo::Repo& repo, std::string rel,
+                            std::string source);
+
 // What a run of a plan did: the actions carried out (or planned in a dry run), the files passed
 // over, and one row per action in plan order, all under the plan's one label.
 struct ExecutionResult {

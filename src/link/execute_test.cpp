@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "support/captured_fd.hpp"
+#include "support/mount.hpp"
 #include "support/repository.hpp"
 #include "support/sandbox.hpp"
 #include "support/scoped_env.hpp"
@@ -23,6 +24,7 @@ namespace stdfs = std::filesystem;
 using test::CapturedFd;
 using test::Sandbox;
 using test::ScopedEnv;
+using test::ScopedMount;
 using test::tree_of;
 
 // A HOME with a repository of three shared files, each linked.
@@ -205,6 +207,39 @@ TEST(LinkExecutors, DeletePurgesSourcesAndLinksAndPrunesTheRepository) {
   EXPECT_FALSE(home.box.exists(".config/nvim/init.vim"));
   EXPECT_EQ(tree_of(home.box.repo()), (std::set<std::string>{"common", "common/.bashrc"}));
   EXPECT_TRUE(home.box.is_symlink(".bashrc"));
+}
+
+TEST(LinkExecutors, RestoreAcrossFileSystemsLeavesTheFileInHome) {
+  LinkedHome home;
+  ScopedMount home_dir(home.box.path("mnt"));
+  if (!home_dir.tmpfs("size=4m")) {
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << home_dir.error();
+  }
+  const stdfs::path source = home.box.repo() / "common/mnt/.app/conf";
+  home.box.write(source, "stored");
+  home.box.symlink("mnt/.app/conf", source);
+  const Result<void> restored = execute(Action{.kind = ActionKind::restore,
+                                               .rel = "mnt/.app/conf",
+                                               .source = source,
+                                               .removes_link = true},
+                                        *make_file_system(false), home.repo);
+  ASSERT_TRUE(restored) << restored.error().message();
+  EXPECT_FALSE(home.box.is_symlink("mnt/.app/conf"));
+  EXPECT_EQ(home.box.read("mnt/.app/conf"), "stored");
+  EXPECT_FALSE(home.box.exists(source));
+}
+
+TEST(LinkExecutors, DeleteToTheTrashKeepsTheSourceThere) {
+  LinkedHome home;
+  ScopedEnv data_home("XDG_DATA_HOME", (home.box.root() / "data").string());
+  ScopedEnv user_home("HOME", home.box.home().string());
+  const Result<ExecutionResult> deleted = run(home.repo, false, [&]() -> Result<Plan> {
+    return plan_delete(home.box.home(), {home.files[0]}, false);
+  });
+  ASSERT_TRUE(deleted) << deleted.error().message();
+  EXPECT_FALSE(home.box.exists(".bashrc"));
+  EXPECT_FALSE(home.box.exists(home.files[0].source));
+  EXPECT_TRUE(tree_of(home.box.root() / "data").contains("Trash/files/.bashrc"));
 }
 
 }  // namespace

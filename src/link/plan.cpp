@@ -54,7 +54,7 @@ std::string row_label(ActionKind kind, bool dry_run) {
       // The table has no symbol for this label, so a done one gets it here.
       return dry_run ? std::string("Would update") + std::string(ui::k_trash_note)
                      : ui::done_label(std::string("Updated") + std::string(ui::k_trash_note));
-    case ActionKind::remove_stale_link:
+    case ActionKind::remove_link:
     case ActionKind::unlink:
       return dry_run ? "Would unlink" : "Unlinked";
     case ActionKind::restore:

@@ -18,15 +18,15 @@ namespace kestl::link {
 
 // One kind of change, each with its own row label.
 enum class ActionKind {
-  create_link,        // nothing at the HOME path: link it to the source
-  replace_link,       // a link that leads elsewhere: replace it
-  trash_and_link,     // the user's own file or directory: to the trash, then link
-  remove_stale_link,  // a link into the repository of a path no longer managed
-  unlink,             // a link to the source: remove it and the HOME directories left empty
-  restore,            // move the source back to the HOME path, replacing its link
-  delete_to_trash,    // remove the link, the source goes to the trash
-  delete_purge,       // remove the link, the source is erased
-  skip,               // nothing: the file is passed over
+  create_link,     // nothing at the HOME path: link it to the source
+  replace_link,    // a link that leads elsewhere: replace it
+  trash_and_link,  // the user's own file or directory: to the trash, then link
+  remove_link,     // a link: remove it (apply: one into the repository of a path no longer managed)
+  unlink,          // a link to the source: remove it and the HOME directories left empty
+  restore,         // move the source back to the HOME path, replacing its link
+  delete_to_trash,  // remove the link, the source goes to the trash
+  delete_purge,     // remove the link, the source is erased
+  skip,             // nothing: the file is passed over
 };
 
 // One planned change of one managed file.

@@ -7,8 +7,6 @@
 #include <string_view>
 
 #include "repo/paths.hpp"
-#include "ui/print.hpp"
-#include "ui/trash.hpp"
 #include "util/fs.hpp"
 #include "util/text.hpp"
 
@@ -95,10 +93,6 @@ bool content_points_to(std::string_view link, std::string_view content, std::str
 
 }  // namespace
 
-LinkItem link_item(const stdfs::path& home, const repo::ManagedFile& file) {
-  return LinkItem{home / file.rel, file.source, text::display_path(file.rel)};
-}
-
 std::optional<stdfs::path> resolve_link_target(const stdfs::path& link) {
   fs::LinkBuffer buffer;
   const auto content = fs::read_link(link.c_str(), buffer);
@@ -153,64 +147,6 @@ std::string_view to_string(LinkState state) {
       return "not_a_symlink";
   }
   return "";
-}
-
-Result<PlacedLink> place_link(const stdfs::path& link, const stdfs::path& source) {
-  const stdfs::path parent = link.parent_path();
-  KESTL_TRY(with_context(fs::create_directories(parent),
-                         "Failed to create directory: " + text::display_path(parent)));
-  const std::string shown = text::display_path(link);
-  KESTL_TRY_ASSIGN(const fs::FileKind kind,
-                   with_context(fs::kind_of(link), "Failed to read metadata of " + shown));
-  if (kind == fs::FileKind::symlink) {
-    if (link_points_to(link, source)) {
-      return PlacedLink::already_correct;
-    }
-    KESTL_TRY(with_context(fs::remove_path(link), "Failed to remove symlink: " + shown));
-  } else if (kind != fs::FileKind::missing) {
-    return PlacedLink::occupied;
-  }
-  KESTL_TRY(with_context(fs::create_symlink(source, link), "Failed to create symlink: " + shown));
-  return PlacedLink::created;
-}
-
-Result<void> remove_home_link(const LinkItem& item) {
-  KESTL_TRY_ASSIGN(const fs::FileKind kind, fs::kind_of(item.home_path));
-  if (kind == fs::FileKind::missing) {
-    return {};
-  }
-  if (kind != fs::FileKind::symlink) {
-    ui::print_warning(item.display + " is not a symlink");
-    return {};
-  }
-  return fs::remove_path(item.home_path);
-}
-
-Result<void> restore_file(const LinkItem& item) {
-  // A rename would silently replace whatever the user keeps at the HOME path by now.
-  KESTL_TRY_ASSIGN(const fs::FileKind kind, fs::kind_of(item.home_path));
-  if (kind != fs::FileKind::missing && kind != fs::FileKind::symlink) {
-    return Error("Cannot restore " + item.display +
-                 ": something that is not a symlink is in its place in HOME");
-  }
-  if (kind == fs::FileKind::symlink) {
-    // The link's directory is there: only a missing link may lack its parents.
-    KESTL_TRY(fs::remove_file(item.home_path));
-  } else {
-    KESTL_TRY(fs::create_directories(item.home_path.parent_path()));
-  }
-  return fs::move(item.source, item.home_path);
-}
-
-Result<void> delete_managed_file(const LinkItem& item, bool purge) {
-  KESTL_TRY(remove_home_link(item));
-  if (!fs::exists(item.source)) {
-    return {};
-  }
-  if (purge) {
-    return fs::remove_path(item.source);
-  }
-  return ui::move_to_trash(item.source);
 }
 
 void prune_empty_parents(const stdfs::path& root, const stdfs::path& rel) {

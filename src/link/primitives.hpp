@@ -5,21 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "repo/managed_file.hpp"
-#include "util/result.hpp"
-
 namespace kestl::link {
-
-// One managed file as the primitives see it: where its link lives in HOME, where it is stored,
-// and the HOME-relative text shown in warnings.
-struct LinkItem {
-  std::filesystem::path home_path;
-  std::filesystem::path source;
-  std::string display;
-};
-
-// The item for `file` under the HOME directory `home`.
-LinkItem link_item(const std::filesystem::path& home, const repo::ManagedFile& file);
 
 // The absolute, lexically normalised path the link's content names (relative content is taken
 // from the link's directory), or nothing when `link` is not a readable symbolic link.
@@ -52,30 +38,6 @@ LinkState link_state(const std::filesystem::path& home, std::string_view rel,
 
 // The state's key text: "linked", "missing_link", "broken_symlink" or "not_a_symlink".
 std::string_view to_string(LinkState state);
-
-// What place_link found at the link's path.
-enum class PlacedLink { created, already_correct, occupied };
-
-// Makes `link` a symbolic link to `source` after creating its missing parents: a link that
-// points elsewhere is replaced, one that already leads to `source` (link_points_to) is kept, and
-// anything else there stays untouched (occupied). Errors name the path: "Failed to create
-// directory: {dir}", "Failed to read metadata of {link}", "Failed to remove symlink: {link}" or
-// "Failed to create symlink: {link}", over the OS error.
-Result<PlacedLink> place_link(const std::filesystem::path& link,
-                              const std::filesystem::path& source);
-
-// Unlinks the item's HOME path when it is a symbolic link (wherever it points). A missing path is
-// fine; anything else stays and gives the warning "{display} is not a symlink".
-Result<void> remove_home_link(const LinkItem& item);
-
-// Moves the source back to the HOME path, replacing its link and creating its parents (0777
-// before the umask), with fs::move's fallback across file systems. Refuses, changing nothing,
-// when something other than a link occupies the HOME path.
-Result<void> restore_file(const LinkItem& item);
-
-// Removes the HOME link, then the source if it exists: erased with `purge` (a directory with its
-// contents), otherwise moved to the trash. A source already gone is fine.
-Result<void> delete_managed_file(const LinkItem& item, bool purge);
 
 // Removes the directories left empty above root/rel, bottom up, stopping at `root`, at anything
 // outside `root`, and at the first directory that is not empty or cannot be listed. rmdir

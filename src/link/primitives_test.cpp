@@ -101,35 +101,6 @@ TEST(LinkChecks, ResolvedTargetIsAbsoluteAndLexicallyNormalised) {
   }
 }
 
-TEST(LinkFiles, HomeLinkIsRemovedWhereverItPointsButOtherFilesStayWithAWarning) {
-  ScopedEnv locale("LC_ALL", "C.UTF-8");
-  Sandbox box;
-  box.symlink("link-out", "/etc/hosts");
-  box.write("regular", "mine");
-  box.mkdir("directory");
-  struct Case {
-    const char* rel;
-    bool stays;
-    std::string out;
-  };
-  const Case cases[] = {
-      {"link-out", false, ""},
-      {"missing", false, ""},
-      {"regular", true, "\u26A0 regular is not a symlink\n"},
-      {"directory", true, "\u26A0 directory is not a symlink\n"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.rel);
-    CapturedFd out(STDOUT_FILENO, CapturedFd::Kind::file);
-    const Result<void> removed =
-        remove_home_link({box.path(c.rel), box.repo() / c.rel, std::string(c.rel)});
-    EXPECT_EQ(out.finish(), c.out);
-    ASSERT_TRUE(removed) << removed.error().message();
-    EXPECT_EQ(box.exists(c.rel), c.stays);
-  }
-  EXPECT_EQ(box.read("regular"), "mine");
-}
-
 TEST(LinkFiles, PruneRemovesEmptyParentsUpToTheRootOnly) {
   struct Case {
     const char* name;
@@ -174,80 +145,6 @@ TEST(LinkFiles, PruneRemovesEmptyParentsUpToTheRootOnly) {
     prune_empty_parents(top / "repo", c.rel);
     EXPECT_EQ(names_below(top), c.left);
   }
-}
-
-TEST(LinkFiles, RestoreReplacesTheLinkWithTheSourceAndCreatesParents) {
-  Sandbox box;
-  box.write(box.repo() / "common/.config/app/conf", "stored");
-  box.symlink(".config/app/conf", box.repo() / "common/.config/app/conf");
-  box.write(box.repo() / "common/.profile", "profile");
-  const Result<void> over_link = restore_file(
-      {box.path(".config/app/conf"), box.repo() / "common/.config/app/conf", ".config/app/conf"});
-  ASSERT_TRUE(over_link) << over_link.error().message();
-  EXPECT_FALSE(box.is_symlink(".config/app/conf"));
-  EXPECT_EQ(box.read(".config/app/conf"), "stored");
-  EXPECT_FALSE(box.exists(box.repo() / "common/.config/app/conf"));
-
-  const Result<void> into_new_dir = restore_file(
-      {box.path("new/dir/.profile"), box.repo() / "common/.profile", "new/dir/.profile"});
-  ASSERT_TRUE(into_new_dir) << into_new_dir.error().message();
-  EXPECT_EQ(box.read("new/dir/.profile"), "profile");
-}
-
-TEST(LinkFiles, RestoreRefusesToOverwriteAFileInHome) {
-  Sandbox box;
-  box.write(box.repo() / "common/.bashrc", "stored");
-  box.write(".bashrc", "edited in place");
-  const Result<void> restored =
-      restore_file({box.path(".bashrc"), box.repo() / "common/.bashrc", ".bashrc"});
-  ASSERT_FALSE(restored);
-  EXPECT_EQ(restored.error().message(),
-            "Cannot restore .bashrc: something that is not a symlink is in its place in HOME");
-  EXPECT_EQ(box.read(".bashrc"), "edited in place");
-  EXPECT_EQ(box.read(box.repo() / "common/.bashrc"), "stored");
-}
-
-TEST(LinkFiles, RestoreAcrossFileSystemsLeavesTheFileInHome) {
-  Sandbox box;
-  ScopedMount home_dir(box.path("mnt"));
-  if (!home_dir.tmpfs("size=4m")) {
-    GTEST_SKIP() << "cannot mount a tmpfs here: " << home_dir.error();
-  }
-  box.write(box.repo() / "common/mnt/.app/conf", "stored");
-  box.symlink("mnt/.app/conf", box.repo() / "common/mnt/.app/conf");
-  const Result<void> restored = restore_file(
-      {box.path("mnt/.app/conf"), box.repo() / "common/mnt/.app/conf", "mnt/.app/conf"});
-  ASSERT_TRUE(restored) << restored.error().message();
-  EXPECT_FALSE(box.is_symlink("mnt/.app/conf"));
-  EXPECT_EQ(box.read("mnt/.app/conf"), "stored");
-  EXPECT_FALSE(box.exists(box.repo() / "common/mnt/.app/conf"));
-}
-
-TEST(LinkFiles, DeleteRemovesTheLinkAndTheSource) {
-  Sandbox box;
-  ScopedEnv data_home("XDG_DATA_HOME", (box.root() / "data").string());
-  ScopedEnv home("HOME", box.home().string());
-  box.write(box.repo() / "common/.config/nvim/init.vim", "x");
-  box.write(box.repo() / "common/.config/nvim/lua/plugins.lua", "x");
-  box.symlink(".config/nvim", box.repo() / "common/.config/nvim");
-  box.write(box.repo() / "common/.bashrc", "x");
-  box.symlink(".bashrc", box.repo() / "common/.bashrc");
-
-  const Result<void> purged = delete_managed_file(
-      {box.path(".config/nvim"), box.repo() / "common/.config/nvim", ".config/nvim"}, true);
-  ASSERT_TRUE(purged) << purged.error().message();
-  EXPECT_FALSE(box.exists(".config/nvim"));
-  EXPECT_FALSE(box.exists(box.repo() / "common/.config/nvim"));
-
-  const Result<void> trashed =
-      delete_managed_file({box.path(".bashrc"), box.repo() / "common/.bashrc", ".bashrc"}, false);
-  ASSERT_TRUE(trashed) << trashed.error().message();
-  EXPECT_FALSE(box.exists(".bashrc"));
-  EXPECT_FALSE(box.exists(box.repo() / "common/.bashrc"));
-
-  const Result<void> gone =
-      delete_managed_file({box.path(".gone"), box.repo() / "common/.gone", ".gone"}, true);
-  EXPECT_TRUE(gone);
 }
 
 }  // namespace

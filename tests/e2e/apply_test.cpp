@@ -235,7 +235,8 @@ TEST(Apply, FileSystemErrorEndsTheCommandWithoutATable) {
   const RunResult r = home.kestl({"apply"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "Error: Not a directory\n");
+  EXPECT_EQ(r.err, "Error: Failed to create directory: " + home.path("sub").string() +
+                       "\n\nCaused by:\n    Not a directory\n");
   EXPECT_TRUE(home.is_symlink(".a"));
 }
 

@@ -1,9 +1,11 @@
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "commands/group/group.hpp"
-#include "link/primitives.hpp"
+#include "link/execute.hpp"
 #include "repo/profile_store.hpp"
 #include "ui/paint.hpp"
 #include "ui/print.hpp"
@@ -23,26 +25,27 @@ struct Tally {
 
 // Links HOME's path of one member to the variant the active profile uses, unless the path is
 // already right or holds something other than a link.
-Result<void> apply_member(const repo::Repo& repo, std::optional<std::string_view> active,
-                          const std::string& member, Tally& tally) {
+Result<void> apply_member(const repo::Repo& repo, link::FileSystem& files,
+                          std::optional<std::string_view> active, const std::string& member,
+                          Tally& tally) {
   if (!repo::member_inside_home(member)) {
     report_skipped(member, "outside HOME");
     ++tally.skipped;
     return {};
   }
-  const stdfs::path home_path = repo.home / member;
-  const stdfs::path source = repo::source_for(repo.root, active, member);
+  stdfs::path source = repo::source_for(repo.root, active, member);
   if (!fs::exists(source)) {
     report_skipped(member, "source not in repo");
     ++tally.skipped;
     return {};
   }
-  KESTL_TRY_ASSIGN(const link::PlacedLink placed, link::place_link(home_path, source));
-  if (placed == link::PlacedLink::already_correct) {
+  KESTL_TRY_ASSIGN(const link::LinkState found,
+                   link::link_file(files, repo, member, std::move(source).native()));
+  if (found == link::LinkState::linked) {
     ++tally.up_to_date;
     return {};
   }
-  if (placed == link::PlacedLink::occupied) {
+  if (found == link::LinkState::not_a_symlink) {
     report_skipped(member, "not a symlink, use --force?");
     ++tally.skipped;
     return {};
@@ -59,11 +62,12 @@ Result<void> run_apply(const repo::Repo& repo, const GroupCommand::Apply& comman
   KESTL_TRY_ASSIGN(const repo::GroupMembers* const members, find_group(groups, command.name));
   KESTL_TRY_ASSIGN(const repo::Profiles profiles, repo::load_profiles(repo.root));
   Tally tally;
+  const std::unique_ptr<link::FileSystem> files = link::make_file_system(false);
   {
     ui::Progress progress("Linking", members->size());
     for (const std::string& member : *members) {
       progress.step(member);
-      KESTL_TRY(apply_member(repo, profiles.active, member, tally));
+      KESTL_TRY(apply_member(repo, *files, profiles.active, member, tally));
     }
   }
   if (!members->empty() && tally.linked == 0 && tally.skipped == 0) {

@@ -1,7 +1,9 @@
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "commands/group/group.hpp"
+#include "link/execute.hpp"
 #include "ui/progress.hpp"
 #include "util/fs.hpp"
 #include "util/text.hpp"
@@ -11,6 +13,7 @@ namespace kestl::commands::group {
 Result<void> run_unlink(const repo::Repo& repo, const GroupCommand::Unlink& command) {
   KESTL_TRY_ASSIGN(repo::Groups groups, repo::load_groups(repo));
   KESTL_TRY_ASSIGN(const repo::GroupMembers* const members, find_group(groups, command.name));
+  const std::unique_ptr<link::FileSystem> files = link::make_file_system(false);
   ui::Progress progress("Unlinking", members->size());
   for (const std::string& member : *members) {
     progress.step(member);
@@ -23,7 +26,7 @@ Result<void> run_unlink(const repo::Repo& repo, const GroupCommand::Unlink& comm
       report_skipped(member, "not a symlink");
       continue;
     }
-    KESTL_TRY(with_context(fs::remove_path(home_path),
+    KESTL_TRY(with_context(files->remove_link(home_path),
                            "Failed to remove symlink '" + text::display_path(home_path) + "'"));
     report_done("Unlinked:", member);
   }
