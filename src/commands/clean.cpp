@@ -5,7 +5,7 @@
 #include "commands/handlers.hpp"
 #include "commands/support/clean_storages.hpp"
 #include "git/commit.hpp"
-#include "link/primitives.hpp"
+#include "link/execute.hpp"
 #include "ui/paint.hpp"
 #include "ui/print.hpp"
 #include "util/text.hpp"
@@ -38,7 +38,8 @@ std::string report(const std::vector<stdfs::path>& recorded, bool dry_run) {
 }  // namespace
 
 Result<void> run_clean(const repo::Repo& repo, const CleanCommand& command) {
-  const std::vector<stdfs::path> recorded = clean_storages(repo.root, command.dry_run);
+  const std::vector<stdfs::path> recorded =
+      clean_storages(repo.root, *link::make_file_system(command.dry_run));
   if (!command.quiet) {
     ui::write_out(report(recorded, command.dry_run));
   }

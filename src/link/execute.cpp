@@ -37,6 +37,9 @@ class RealFileSystem final : public FileSystem {
   Result<void> move(const stdfs::path& from, const stdfs::path& to) override {
     return fs::move(from, to);
   }
+  bool remove_empty_directory(const stdfs::path& dir) override {
+    return fs::remove_empty_directory(dir);
+  }
   Result<void> trash(const stdfs::path& path) override { return ui::move_to_trash(path); }
   void prune_empty_parents(const stdfs::path& root, const stdfs::path& rel) override {
     link::prune_empty_parents(root, rel);
@@ -57,6 +60,7 @@ class DryRunFileSystem final : public FileSystem {
   Result<void> remove_link(const stdfs::path& /*path*/) override { return {}; }
   Result<void> erase(const stdfs::path& /*path*/) override { return {}; }
   Result<void> move(const stdfs::path& /*from*/, const stdfs::path& /*to*/) override { return {}; }
+  bool remove_empty_directory(const stdfs::path& /*dir*/) override { return true; }
   Result<void> trash(const stdfs::path& /*path*/) override { return {}; }
   void prune_empty_parents(const stdfs::path& /*root*/, const stdfs::path& /*rel*/) override {}
 };

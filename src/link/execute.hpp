@@ -43,6 +43,8 @@ class FileSystem {
   virtual Result<void> erase(const std::filesystem::path& path) = 0;
   // Renames `from` to the new path `to`, copying across file systems; never replaces anything.
   virtual Result<void> move(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+  // Removes the directory `dir` when it is empty; false when it is not or cannot go.
+  virtual bool remove_empty_directory(const std::filesystem::path& dir) = 0;
   // Moves `path` to the trash.
   virtual Result<void> trash(const std::filesystem::path& path) = 0;
   // Removes the directories left empty above root/rel, bottom up, never `root` itself.

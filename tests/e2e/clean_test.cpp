@@ -65,7 +65,7 @@ TEST(Clean, RemovesEmptyStorageDirectoriesDeepestFirstAndCommits) {
   EXPECT_EQ(again.out, "Nothing to clean.\n");
 }
 
-TEST(Clean, DryRunListsOnlyWhatIsEmptyNowAndChangesNothing) {
+TEST(Clean, DryRunListsWhatTheRealRunRemovesAndChangesNothing) {
   Sandbox home;
   make_repository(home);
   home.write(home.repo() / "common/.profile", "profile");
@@ -73,14 +73,17 @@ TEST(Clean, DryRunListsOnlyWhatIsEmptyNowAndChangesNothing) {
 
   const RunResult r = home.kestl({"clean", "--dry-run"});
   ASSERT_EQ(r.status, 0) << r.err;
-  // Parents that only the removal of their children would empty are not listed.
+  // Parents that only the removal of their children empties are listed too.
   EXPECT_EQ(r.out,
             "  Would remove: common/.config/empty\n"
             "  Would remove: profiles/work/.config/nvim/lua\n"
+            "  Would remove: profiles/work/.config/nvim\n"
+            "  Would remove: profiles/work/.config\n"
             "  Would remove: profiles/work/.local/a\n"
             "  Would remove: profiles/work/.local/b\n"
+            "  Would remove: profiles/work/.local\n"
             "\n"
-            "Would clean: 4 empty directories would be removed\n");
+            "Would clean: 7 empty directories would be removed\n");
   for (const char* kept : {"common/.config/empty", "profiles/work/.config/nvim/lua",
                            "profiles/work/.local/a", "profiles/work/.local/b"}) {
     EXPECT_TRUE(home.exists(home.repo() / kept)) << kept;

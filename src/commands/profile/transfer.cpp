@@ -12,6 +12,7 @@
 #include "commands/profile/profile.hpp"
 #include "commands/support/clean_storages.hpp"
 #include "git/commit.hpp"
+#include "link/execute.hpp"
 #include "repo/paths.hpp"
 #include "repo/profile_store.hpp"
 #include "repo/scan.hpp"
@@ -203,7 +204,7 @@ Result<bool> transfer_file(const repo::Repo& repo, const Ends& ends, TransferMod
 // After a move: the directories it emptied in the storages go, and so does the source
 // profile's directory once nothing is left in it.
 Result<void> remove_emptied(const repo::Repo& repo, const End& from) {
-  clean_storages(repo.root, false);
+  clean_storages(repo.root, *link::make_file_system(false));
   if (!from.storage.is_profile()) {
     return {};
   }

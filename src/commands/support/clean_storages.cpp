@@ -1,6 +1,7 @@
 #include "commands/support/clean_storages.hpp"
 
 #include <algorithm>
+#include <set>
 #include <utility>
 
 #include "commands/support/storage_dirs.hpp"
@@ -33,18 +34,27 @@ void collect_deepest_first(const stdfs::path& dir, std::vector<stdfs::path>& out
   }
 }
 
+// Whether everything in `dir` is among `going`; an unreadable directory holds something.
+bool holds_only(const stdfs::path& dir, const std::set<stdfs::path>& going) {
+  const Result<std::vector<fs::DirEntry>> entries = fs::list_directory(dir);
+  return entries && std::all_of(entries->begin(), entries->end(), [&](const fs::DirEntry& entry) {
+           return going.contains(entry.path);
+         });
+}
+
 }  // namespace
 
-std::vector<stdfs::path> clean_storages(const stdfs::path& root, bool dry_run) {
+std::vector<stdfs::path> clean_storages(const stdfs::path& root, link::FileSystem& files) {
   std::vector<stdfs::path> recorded;
   for (const stdfs::path& storage : storage_dirs_to_walk(root)) {
     std::vector<stdfs::path> dirs;
     collect_deepest_first(storage, dirs);
+    // A directory holding nothing but directories that go before it goes as well: the plan
+    // knows that before anything is removed, so a dry run counts the parents a real run empties.
+    std::set<stdfs::path> going;
     for (const stdfs::path& dir : dirs) {
-      if (!fs::is_empty_directory(dir)) {
-        continue;
-      }
-      if (dry_run || fs::remove_directory(dir)) {
+      if (holds_only(dir, going) && files.remove_empty_directory(dir)) {
+        going.insert(dir);
         recorded.push_back(dir.lexically_relative(root));
       }
     }

@@ -3,12 +3,15 @@
 #include <filesystem>
 #include <vector>
 
+#include "link/execute.hpp"
+
 // The clean-up of directories left empty in the repository's storages.
 namespace kestl::commands {
 
 // The empty directories below common/ and each profiles/<name>/ (never those roots), relative to
-// the repository root, in the order they were met, deepest first. A real run removes them as it
-// goes, so a parent emptied by its children goes too; one that rmdir refuses is left out.
-std::vector<std::filesystem::path> clean_storages(const std::filesystem::path& root, bool dry_run);
+// the repository root, deepest first, removed through `files`: a parent that holds nothing but
+// such directories goes too. One that rmdir refuses is left out, and so are its parents.
+std::vector<std::filesystem::path> clean_storages(const std::filesystem::path& root,
+                                                  link::FileSystem& files);
 
 }  // namespace kestl::commands
