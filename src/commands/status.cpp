@@ -1,13 +1,13 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
-#include <numeric>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "commands/handlers.hpp"
+#include "link/inspect.hpp"
 #include "link/primitives.hpp"
 #include "repo/json_document.hpp"
 #include "repo/paths.hpp"
@@ -37,15 +37,8 @@ struct StatusRow {
 };
 
 // What the check found: how many files are in each state, and the rows a view shows.
-struct Findings {
-  std::array<std::size_t, 4> counts{};  // indexed by LinkState
+struct Findings : link::LinkHealth {
   std::vector<StatusRow> rows;
-
-  std::size_t count(LinkState state) const { return counts[static_cast<std::size_t>(state)]; }
-  std::size_t total() const {
-    return std::accumulate(counts.begin(), counts.end(), std::size_t{0});
-  }
-  bool has_problem() const { return count(LinkState::linked) != total(); }
 };
 
 // How a state shows in the views: its label, symbol slot and colour.
@@ -173,58 +166,22 @@ void show(const std::string& text, bool less) {
   }
 }
 
-// Checks the link of every file the status is about: with `scope` only that storage's files, each
-// against the variant the active profile uses, else the active profile's files. The scan streams
-// by, and only the rows a view shows are kept (`every_row`, else those with a problem), in the
-// scan's order, which is by rel. Nothing when the repository has no managed file; the profile
-// store's error only once the scan has found one.
+// Checks the link of every file the status is about, keeping only the rows a view shows
+// (`every_row`, else those with a problem), in the scan's order, which is by rel. Nothing when
+// the repository has no managed file.
 Result<std::optional<Findings>> check_links(const repo::Repo& repo,
                                             const Result<repo::Profiles>& store,
                                             const std::optional<std::string>& scope,
                                             bool every_row) {
-  const std::optional<std::string> active = store ? store->active : std::nullopt;
   Findings found;
-  std::size_t rels = 0;
-  std::optional<ui::Progress> progress;
-  const auto start = [&](std::size_t count) {
-    rels = count;
-    progress.emplace("Checking", count);
-  };
-  const auto check = [&](const repo::ManagedFile& file, std::string_view expected) {
-    const LinkState state = link::link_state(repo.home, file.rel, expected);
-    ++found.counts[static_cast<std::size_t>(state)];
-    if (every_row || state != LinkState::linked) {
-      found.rows.push_back({file.profile, file.rel, state});
-    }
-  };
-  if (scope) {
-    std::string last_rel;  // the progress counts rels
-    KESTL_TRY(repo::for_each_scanned_file(repo.root, start, [&](const repo::ManagedFile& file) {
-      if (!store) {
-        return Result<void>(store.error());
-      }
-      if (file.rel != last_rel) {
-        progress->step(file.rel);
-        last_rel = file.rel;
-      }
-      if (file.profile == *scope) {
-        check(file, repo::source_for(repo.root, active, file.rel).native());
-      }
-      return Result<void>();
-    }));
-  } else {
-    KESTL_TRY(repo::for_each_scanned_rel(
-        repo.root, active, start, [&](const std::string& rel, const repo::ManagedFile* effective) {
-          if (!store) {
-            return Result<void>(store.error());
-          }
-          progress->step(rel);
-          if (effective) {
-            check(*effective, effective->source);
-          }
-          return Result<void>();
-        }));
-  }
+  KESTL_TRY_ASSIGN(
+      const std::size_t rels,
+      link::inspect_links(repo, store, scope, [&](const repo::ManagedFile& file, LinkState state) {
+        found.add(state);
+        if (every_row || state != LinkState::linked) {
+          found.rows.push_back({file.profile, file.rel, state});
+        }
+      }));
   if (rels == 0) {
     return std::optional<Findings>();
   }

@@ -106,8 +106,8 @@ TEST(Doctor, ReportsEachCheckOnItsLineAndAlwaysSucceeds) {
        },
        "Repository   OK\nConfig       OK\nGit          OK\nPermissions  OK\nDisk         OK "
        "({disk})\nSymlinks     " +
-           fail + " (1 Broken symlink)\n",
-       k_info + "1 check failed, 1 issue found\n"},
+           fail + " (1 Broken symlink, 1 Not a symlink)\n",
+       k_info + "1 check failed, 2 issues found\n"},
       {"unreadable profile store",
        [](Sandbox& home) {
          ASSERT_EQ(home.kestl({"init", "--no-git"}).status, 0);

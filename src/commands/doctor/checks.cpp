@@ -10,7 +10,7 @@
 
 #include "git/runner.hpp"
 #include "git/status.hpp"
-#include "link/primitives.hpp"
+#include "link/inspect.hpp"
 #include "repo/config.hpp"
 #include "repo/managed_file.hpp"
 #include "repo/targets.hpp"
@@ -126,34 +126,19 @@ CheckResult check_symlinks(CheckContext& context) {
   if (!files) {
     return found(1, files.error().message());
   }
-  // Each state asks the file system, so the files are looked at on every processor at once.
-  std::atomic<std::size_t> broken_links{0};
-  std::atomic<std::size_t> missing_links{0};
-  threads::for_each_index(files->size(), threads::hardware_workers(), [&](std::size_t i) {
-    const repo::ManagedFile& file = (*files)[i];
-    switch (link::link_state(repo.home, file.rel, file.source)) {
-      case link::LinkState::broken_symlink:
-        ++broken_links;
-        break;
-      case link::LinkState::missing_link:
-        ++missing_links;
-        break;
-      case link::LinkState::linked:
-      case link::LinkState::not_a_symlink:
-        break;
-    }
-  });
-  const std::size_t broken = broken_links;
-  const std::size_t missing = missing_links;
+  const link::LinkHealth health = link::inspect_files(repo.home, *files);
   // The labels stay singular whatever the count.
   std::vector<std::string> findings;
-  if (broken > 0) {
-    findings.push_back(std::to_string(broken) + " Broken symlink");
+  std::size_t issues = 0;
+  for (const auto& [state, label] : {std::pair{link::LinkState::broken_symlink, " Broken symlink"},
+                                     std::pair{link::LinkState::missing_link, " Missing link"},
+                                     std::pair{link::LinkState::not_a_symlink, " Not a symlink"}}) {
+    if (const std::size_t count = health.count(state); count > 0) {
+      findings.push_back(std::to_string(count) + label);
+      issues += count;
+    }
   }
-  if (missing > 0) {
-    findings.push_back(std::to_string(missing) + " Missing link");
-  }
-  return found(broken + missing, joined(findings));
+  return found(issues, joined(findings));
 }
 
 constexpr std::array<DoctorCheck, 6> k_checks{{
