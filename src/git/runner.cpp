@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "git/stage.hpp"
+#include "git/steps.hpp"
 #include "util/fs.hpp"
 #include "util/text.hpp"
 
@@ -107,25 +108,37 @@ Result<void> git_add_all(const stdfs::path& root) {
   return require_success(result, "git add");
 }
 
-Result<void> git_commit(const stdfs::path& root, std::string_view message) {
-  KESTL_TRY_ASSIGN(const auto result, run_plain(root, {"commit", "-m", std::string(message)}));
-  return require_success(result, "git commit");
+Result<bool> commit_staged(const stdfs::path& root, std::string_view message,
+                           FailureWording wording) {
+  const auto failure = [wording](const process::ProcessResult& result,
+                                 std::string_view operation) -> Error {
+    if (wording == FailureWording::trimmed) {
+      return step_failure(result, std::string(operation) + " failed");
+    }
+    return require_success(result, operation).error();
+  };
+  KESTL_TRY(stage_all(root));
+  KESTL_TRY_ASSIGN(const auto diff,
+                   run_plain(root, {"diff", "--cached", "--quiet", "--exit-code"}));
+  if (diff.ok()) {
+    return false;
+  }
+  if (diff.exit_code != k_diff_found) {
+    return failure(diff, "git diff --cached");
+  }
+  KESTL_TRY_ASSIGN(const auto committed, run_plain(root, {"commit", "-m", std::string(message)}));
+  if (!committed.ok()) {
+    return failure(committed, "git commit");
+  }
+  return true;
 }
 
 Result<void> commit_all(const stdfs::path& root, std::string_view message) {
   if (!is_git_repository(root)) {
     return {};
   }
-  KESTL_TRY(stage_all(root));
-  KESTL_TRY_ASSIGN(const auto diff,
-                   run_plain(root, {"diff", "--cached", "--quiet", "--exit-code"}));
-  if (diff.ok()) {
-    return {};
-  }
-  if (diff.exit_code != k_diff_found) {
-    return require_success(diff, "git diff --cached");
-  }
-  return git_commit(root, message);
+  KESTL_TRY(commit_staged(root, message, FailureWording::untouched));
+  return {};
 }
 
 }  // namespace kestl::git

@@ -51,14 +51,20 @@ Result<void> git_init(const std::filesystem::path& root);
 // "git add -A" in `root`; fails with "git add failed: {stderr}".
 Result<void> git_add_all(const std::filesystem::path& root);
 
-// "git commit -m <message>" in `root`, the message passed unchanged; fails with
-// "git commit failed: {stderr}".
-Result<void> git_commit(const std::filesystem::path& root, std::string_view message);
+// How a failed "git diff --cached" or "git commit" is worded: untouched as require_success words
+// it (what the automatic commit's warning shows), or trimmed as step_failure words it, standard
+// output standing in for an empty standard error (what sync reports, like its other steps).
+enum class FailureWording { untouched, trimmed };
 
 // Stages everything (stage_all, which keeps the listed secrets' copies out) and commits it with
-// `message` when something is staged. Does nothing in a directory without .git. Fails with the
-// failing step's message ("git add failed: …", "git diff --cached failed: …", "git commit
-// failed: …").
+// `message` ("git commit -m", passed unchanged) when something is staged; whether a commit was
+// made. Fails with stage_all's message, or with "git diff --cached failed…" or "git commit
+// failed…" worded as `wording` says.
+Result<bool> commit_staged(const std::filesystem::path& root, std::string_view message,
+                           FailureWording wording);
+
+// commit_staged with the untouched wording ("git diff --cached failed: {stderr}", "git commit
+// failed: {stderr}"), and nothing at all in a directory without .git.
 Result<void> commit_all(const std::filesystem::path& root, std::string_view message);
 
 }  // namespace kestl::git

@@ -159,11 +159,10 @@ TEST_F(GitTest, GitAddAllOutsideARepositoryFails) {
   EXPECT_TRUE(result.error().message().ends_with("\n"));
 }
 
-TEST_F(GitTest, GitCommitPassesTheMessageUnchanged) {
+TEST_F(GitTest, CommitAllPassesTheMessageUnchanged) {
   const auto repo = make_repo("repo");
   write_file(repo / "second.txt", "two\n");
-  ASSERT_TRUE(git_add_all(repo));
-  ASSERT_TRUE(git_commit(repo, "kestl: add  \"two\"; $HOME *"));
+  ASSERT_TRUE(commit_all(repo, "kestl: add  \"two\"; $HOME *"));
   EXPECT_EQ(last_message(repo), "kestl: add  \"two\"; $HOME *\n");
 }
 
