@@ -14,6 +14,7 @@
 #include "repo/scan.hpp"
 #include "repo/storage.hpp"
 #include "repo/targets.hpp"
+#include "repo/user_path.hpp"
 #include "util/fs.hpp"
 
 namespace kestl::cli {
@@ -78,8 +79,7 @@ Result<std::vector<std::string>> managed_rels(const repo::Repo& repo,
   KESTL_TRY_ASSIGN(const std::vector<repo::ManagedFile> files, repo::scan_repository(repo.root));
   std::vector<std::string> rels;
   if (profile) {
-    KESTL_TRY(repo::validate_profile_name(*profile));
-    const repo::Storage storage = repo::Storage::parse(*profile);
+    KESTL_TRY_ASSIGN(const repo::Storage storage, repo::parse_profile_option(*profile));
     for (const repo::ManagedFile& file : files) {
       if (file.storage() == storage) {
         rels.push_back(file.rel);

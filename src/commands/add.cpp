@@ -24,7 +24,7 @@
 #include "repo/profile_store.hpp"
 #include "repo/scan.hpp"
 #include "repo/storage.hpp"
-#include "repo/targets.hpp"
+#include "repo/user_path.hpp"
 #include "ui/print.hpp"
 #include "ui/progress.hpp"
 #include "ui/summary.hpp"
@@ -48,13 +48,7 @@ Result<repo::Storage> choose_storage(const repo::Repo& repo,
     }
     return repo::Storage::parse(*store.active);
   }
-  KESTL_TRY(repo::validate_profile_name(*profile));
-  repo::Storage storage = repo::Storage::parse(*profile);
-  if (storage.is_profile()) {
-    KESTL_TRY_ASSIGN(const repo::Profiles store, repo::load_profiles(repo.root));
-    KESTL_TRY(repo::require_profile(store, storage.name()));
-  }
-  return storage;
+  return repo::known_profile_option(repo.root, *profile);
 }
 
 // Where the directory entry `path` really is: its parent with every link resolved, and its own

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "commands/handlers.hpp"
-#include "repo/paths.hpp"
+#include "repo/user_path.hpp"
 #include "ui/format.hpp"
 #include "ui/paint.hpp"
 #include "ui/print.hpp"

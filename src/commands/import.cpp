@@ -10,6 +10,7 @@
 #include "repo/encrypted_items.hpp"
 #include "repo/paths.hpp"
 #include "repo/repo.hpp"
+#include "repo/user_path.hpp"
 #include "ui/print.hpp"
 #include "util/env.hpp"
 #include "util/fs.hpp"

@@ -5,6 +5,7 @@
 #include "git/runner.hpp"
 #include "repo/config.hpp"
 #include "repo/paths.hpp"
+#include "repo/user_path.hpp"
 #include "ui/paint.hpp"
 #include "ui/print.hpp"
 #include "util/env.hpp"

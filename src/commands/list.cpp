@@ -19,6 +19,7 @@
 #include "repo/profile_store.hpp"
 #include "repo/scan.hpp"
 #include "repo/targets.hpp"
+#include "repo/user_path.hpp"
 #include "ui/format.hpp"
 #include "ui/pager.hpp"
 #include "ui/print.hpp"
@@ -371,8 +372,8 @@ Result<void> run_list(const repo::Repo& repo, const ListCommand& command) {
   }
   std::optional<std::string> scope;
   if (command.profile) {
-    KESTL_TRY(repo::validate_profile_name(*command.profile));
-    scope = repo::Storage::parse(*command.profile).name();
+    KESTL_TRY_ASSIGN(const repo::Storage storage, repo::parse_profile_option(*command.profile));
+    scope = storage.name();
   }
   KESTL_TRY_ASSIGN(const std::vector<ManagedFile> scan, repo::scan_repository(repo.root));
   if (scan.empty()) {

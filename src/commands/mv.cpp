@@ -14,6 +14,7 @@
 #include "repo/paths.hpp"
 #include "repo/scan.hpp"
 #include "repo/targets.hpp"
+#include "repo/user_path.hpp"
 #include "ui/prompt.hpp"
 #include "ui/summary.hpp"
 #include "ui/table.hpp"

@@ -7,7 +7,7 @@
 #include "git/commit.hpp"
 #include "git/runner.hpp"
 #include "repo/encrypted_items.hpp"
-#include "repo/paths.hpp"
+#include "repo/user_path.hpp"
 #include "ui/paint.hpp"
 #include "ui/print.hpp"
 #include "util/clock.hpp"

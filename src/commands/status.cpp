@@ -14,6 +14,7 @@
 #include "repo/profile_store.hpp"
 #include "repo/scan.hpp"
 #include "repo/targets.hpp"
+#include "repo/user_path.hpp"
 #include "ui/pager.hpp"
 #include "ui/paint.hpp"
 #include "ui/print.hpp"
@@ -193,7 +194,8 @@ Result<std::optional<Findings>> check_links(const repo::Repo& repo,
 Result<void> run_status(const repo::Repo& repo, const StatusCommand& command) {
   std::optional<std::string> scope;
   if (command.profile) {
-    scope = repo::Storage::parse(*command.profile).name();
+    KESTL_TRY_ASSIGN(const repo::Storage storage, repo::parse_profile_option(*command.profile));
+    scope = storage.name();
   }
   KESTL_TRY_ASSIGN(
       const std::optional<Findings> found,

@@ -10,7 +10,7 @@
 #include "repo/paths.hpp"
 #include "repo/scan.hpp"
 #include "repo/storage.hpp"
-#include "repo/targets.hpp"
+#include "repo/user_path.hpp"
 #include "ui/paint.hpp"
 #include "ui/prompt.hpp"
 #include "ui/terminal.hpp"
@@ -31,35 +31,18 @@ std::string actions_block(std::string_view hints) {
   return "\n" + ui::paint("Actions:", ui::k_bold) + " " + ui::paint(hints, ui::k_magenta) + "\n\n";
 }
 
-// A target that does not name its place from HOME or the root may mean the current directory.
-bool is_relative_target(std::string_view target) {
-  if (target == "~" || target == "$HOME") {
-    return false;
-  }
-  return !target.starts_with("/") && !target.starts_with("~/") && !target.starts_with("$HOME/");
-}
-
 Result<std::string> resolve_managed_target(const repo::Repo& repo, std::string_view target) {
   KESTL_TRY_ASSIGN(const std::vector<repo::ManagedFile> scanned, repo::scan_repository(repo.root));
-  std::vector<stdfs::path> candidates;
-  if (auto rel = repo::home_relative(repo::resolve_user_path(target, repo.home), repo.home)) {
-    candidates.push_back(std::move(*rel));
-  }
-  if (is_relative_target(target)) {
-    if (const auto here = repo::current_dir_in_home(repo.home)) {
-      auto rel = repo::home_relative(repo::normalize_path(*here / std::string(target)), repo.home);
-      if (rel && std::find(candidates.begin(), candidates.end(), *rel) == candidates.end()) {
-        candidates.push_back(std::move(*rel));
+  // A text with a reading outside HOME names nothing managed.
+  if (const auto candidates = repo::home_candidates(repo.home, target)) {
+    for (const auto& candidate : *candidates) {
+      // The file itself or a directory holding managed files.
+      const auto names_or_holds = [&](const repo::ManagedFile& f) {
+        return repo::path_starts_with(f.rel, candidate.native());
+      };
+      if (std::any_of(scanned.begin(), scanned.end(), names_or_holds)) {
+        return candidate.string();
       }
-    }
-  }
-  for (const auto& candidate : candidates) {
-    // The file itself or a directory holding managed files.
-    const auto names_or_holds = [&](const repo::ManagedFile& f) {
-      return repo::path_starts_with(f.rel, candidate.native());
-    };
-    if (std::any_of(scanned.begin(), scanned.end(), names_or_holds)) {
-      return candidate.string();
     }
   }
   return Error("File is not managed by kestl: " + std::string(target));

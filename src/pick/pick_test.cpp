@@ -137,7 +137,7 @@ TEST(PickFile, TargetInManagedModeNamesAManagedFileOrDirectory) {
       {"init.vim", ".config/nvim", ".config/nvim/init.vim", true},  // after HOME, the cwd
       {".bashrc", ".config/nvim", ".bashrc", true},                 // HOME first
       {"../.bashrc", ".config", ".bashrc", true},
-      {"./.bashrc", ".config", "File is not managed by kestl: ./.bashrc", false},
+      {"./.bashrc", ".config", ".bashrc", true},  // under HOME, as targets read it last
       {"~/.config/nvi", "", "File is not managed by kestl: ~/.config/nvi", false},
       {"local-only", ".config", "File is not managed by kestl: local-only", false},
       {"nope", "", "File is not managed by kestl: nope", false},

@@ -6,7 +6,7 @@
 
 #include "repo/json_document.hpp"
 #include "repo/paths.hpp"
-#include "repo/targets.hpp"
+#include "repo/user_path.hpp"
 #include "util/fs.hpp"
 #include "util/text.hpp"
 

@@ -4,8 +4,6 @@
 #include <cstring>
 #include <vector>
 
-#include "util/env.hpp"
-
 namespace kestl::repo {
 
 namespace stdfs = std::filesystem;
@@ -36,25 +34,14 @@ stdfs::path normalize_path(const stdfs::path& path) {
   return result;
 }
 
-stdfs::path expand_path(std::string_view text) {
-  stdfs::path expanded{std::string(text)};
-  if (const auto home = env::home_dir()) {
-    // The rest is always taken under HOME, so "~//etc" stays inside it.
-    auto under_home = [&](std::string_view rest) {
-      return *home / stdfs::path(std::string(rest)).relative_path();
-    };
-    if (text == "~" || text == "$HOME") {
-      expanded = *home;
-    } else if (text.starts_with("~/")) {
-      expanded = under_home(text.substr(2));
-    } else if (text.starts_with("$HOME/")) {
-      expanded = under_home(text.substr(6));
+std::vector<stdfs::path> path_names(const stdfs::path& path) {
+  std::vector<stdfs::path> names;
+  for (const stdfs::path& part : path) {
+    if (!part.has_root_directory() && !part.empty() && part != "." && part != "..") {
+      names.push_back(part);
     }
   }
-  if (!expanded.is_absolute()) {
-    expanded = env::current_dir().value_or(".") / expanded;
-  }
-  return normalize_path(expanded);
+  return names;
 }
 
 std::optional<stdfs::path> home_relative(const stdfs::path& path, const stdfs::path& home) {

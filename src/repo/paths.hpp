@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace kestl::repo {
 
@@ -11,10 +12,8 @@ namespace kestl::repo {
 // path. No trailing separator; a relative path that cancels out entirely gives the empty path.
 std::filesystem::path normalize_path(const std::filesystem::path& path);
 
-// A user-typed location as an absolute normalised path: "~", "$HOME", "~/…" and "$HOME/…" are
-// taken from HOME (other forms such as "~user" or "$HOMEX" stay literal), and a relative result is
-// joined to the current directory. Never fails.
-std::filesystem::path expand_path(std::string_view text);
+// The name components of `path`, without its root and without "." and "..".
+std::vector<std::filesystem::path> path_names(const std::filesystem::path& path);
 
 // `path` relative to `home` when, after normalising both, `home` is a whole-component prefix of
 // it ("/home/u" does not contain "/home/user"). HOME itself gives the empty path.

@@ -6,17 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/scoped_env.hpp"
-#include "support/temp_dir.hpp"
-#include "util/env.hpp"
-
 namespace kestl::repo {
 namespace {
-
-namespace stdfs = std::filesystem;
-using test::ScopedCwd;
-using test::ScopedEnv;
-using test::TempDir;
 
 TEST(NormalizePath, IsLexical) {
   struct Case {
@@ -46,50 +37,6 @@ TEST(NormalizePath, IsLexical) {
     SCOPED_TRACE(c.input);
     EXPECT_EQ(normalize_path(c.input).native(), c.expected);
   }
-}
-
-TEST(ExpandPath, ExpandsHomeFormsAndAnchorsTheRestAtTheCurrentDirectory) {
-  TempDir dir;
-  ScopedEnv home("HOME", "/home/u");
-  ScopedCwd cwd(dir.path());
-  const stdfs::path here = env::current_dir().value();
-
-  struct Case {
-    std::string input;
-    stdfs::path expected;
-  };
-  const Case cases[] = {
-      {"~", "/home/u"},
-      {"$HOME", "/home/u"},
-      {"~/", "/home/u"},
-      {"$HOME/", "/home/u"},
-      {"~/.dotfiles", "/home/u/.dotfiles"},
-      {"~/dots/../.dotfiles", "/home/u/.dotfiles"},
-      {"$HOME/dots", "/home/u/dots"},
-      {"~//etc", "/home/u/etc"},
-      {"/srv/./dots/", "/srv/dots"},
-      {"dots", here / "dots"},
-      {"../dots", here.parent_path() / "dots"},
-      {"", here},
-      {"~user/dots", here / "~user/dots"},
-      {"$HOMEX/dir", here / "$HOMEX/dir"},
-      {"${HOME}/dir", here / "${HOME}/dir"},
-      {"a/~/b", here / "a/~/b"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.input);
-    EXPECT_EQ(expand_path(c.input), c.expected);
-  }
-}
-
-TEST(ExpandPath, TakesHomeAsWritten) {
-  TempDir dir;
-  ScopedEnv home("HOME", "/home/u/../v/");
-  EXPECT_EQ(expand_path("~/x"), "/home/v/x");
-
-  ScopedEnv relative_home("HOME", "rel");
-  ScopedCwd cwd(dir.path());
-  EXPECT_EQ(expand_path("~/x"), env::current_dir().value() / "rel/x");
 }
 
 TEST(HomeRelative, NeedsHomeAsAWholeComponentPrefix) {

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "repo/paths.hpp"
 #include "repo/storage.hpp"
+#include "repo/user_path.hpp"
 #include "util/env.hpp"
 #include "util/fs.hpp"
 

@@ -9,7 +9,7 @@
 #include "repo/profile_store.hpp"
 #include "repo/scan.hpp"
 #include "repo/storage.hpp"
-#include "util/env.hpp"
+#include "repo/user_path.hpp"
 #include "util/fs.hpp"
 #include "util/text.hpp"
 
@@ -22,62 +22,6 @@ namespace stdfs = std::filesystem;
 bool is_file(const stdfs::path& path) {
   const Result<fs::FileKind> kind = fs::resolved_kind_of(path);
   return kind && *kind == fs::FileKind::regular;
-}
-
-// The name components: no root, "." or "..".
-std::vector<stdfs::path> names_of(const stdfs::path& path) {
-  std::vector<stdfs::path> names;
-  for (const stdfs::path& part : path) {
-    if (!part.has_root_directory() && !part.empty() && part != "." && part != "..") {
-      names.push_back(part);
-    }
-  }
-  return names;
-}
-
-// A repository path's storage, from its leading names (leading_storage) when something follows
-// them, and the rest.
-struct StoragePath {
-  Storage storage;
-  stdfs::path rel;
-};
-
-std::optional<StoragePath> split_storage(const stdfs::path& path) {
-  const std::vector<stdfs::path> names = names_of(path);
-  auto lead = leading_storage(names);
-  if (!lead || names.size() <= lead->names) {
-    return std::nullopt;
-  }
-  stdfs::path rel;
-  for (auto name = names.begin() + static_cast<std::ptrdiff_t>(lead->names); name != names.end();
-       ++name) {
-    rel /= *name;
-  }
-  return StoragePath{std::move(lead->storage), std::move(rel)};
-}
-
-// The texts that do not depend on the current directory, resolved; nothing for the rest.
-std::optional<stdfs::path> anchored_path(std::string_view text, const stdfs::path& home) {
-  // What follows the prefix always stays under HOME, as a shell reads "~//etc".
-  auto under_home = [&home](std::string_view rest) {
-    return normalize_path(home / stdfs::path(std::string(rest)).relative_path());
-  };
-  if (text == "~" || text == "$HOME") {
-    return normalize_path(home);
-  }
-  if (text.starts_with("~/")) {
-    while (text.starts_with("~/")) {
-      text.remove_prefix(2);
-    }
-    return under_home(text);
-  }
-  if (text.starts_with("$HOME/")) {
-    return under_home(text.substr(6));
-  }
-  if (text.starts_with('/')) {
-    return normalize_path(std::string(text));
-  }
-  return std::nullopt;
 }
 
 // The profile store and the scan, each read at most once per resolution and only when a step
@@ -129,7 +73,7 @@ Result<bool> is_legacy_file(RepositoryState& state, const stdfs::path& rel,
 
 // The name of the storage a source from source_for lies in, as the scan names it.
 std::string storage_of(const stdfs::path& root, const stdfs::path& source) {
-  const std::vector<stdfs::path> names = names_of(home_relative(source, root).value_or(source));
+  const std::vector<stdfs::path> names = path_names(home_relative(source, root).value_or(source));
   if (names.size() >= 2 && names[0].native() == k_common_dir) {
     return std::string(Storage::k_no_profile_name);
   }
@@ -215,102 +159,7 @@ Result<std::vector<ManagedFile>> files_below(const Repo& repo, RepositoryState& 
   return effective_variants(repo.root, store->active, std::move(kept));
 }
 
-// What a target text means as a HOME path, and the storage it implies when it is written as a
-// repository path.
-struct HomeText {
-  std::string text;
-  std::optional<Storage> scope;
-};
-
-HomeText home_text_of(const stdfs::path& root, std::string_view target) {
-  std::string text(target);
-  if (target.starts_with('/')) {
-    const auto inside = home_relative(text, root);
-    if (!inside) {
-      return {std::move(text), std::nullopt};
-    }
-    text = inside->string();
-  }
-  if (auto split = split_storage(normalize_path(text))) {
-    return {split->rel.string(), std::move(split->storage)};
-  }
-  return {std::move(text), std::nullopt};
-}
-
 }  // namespace
-
-std::optional<stdfs::path> current_dir_in_home(const stdfs::path& home) {
-  auto cwd = env::current_dir();
-  if (!cwd) {
-    return std::nullopt;
-  }
-  if (is_inside_home(*cwd, home)) {
-    return cwd;
-  }
-  // HOME may be reached through a symbolic link while the current directory is its real path.
-  const auto real_cwd = fs::canonical_path(*cwd);
-  const auto real_home = fs::canonical_path(home);
-  if (!real_cwd || !real_home) {
-    return std::nullopt;
-  }
-  const auto rest = home_relative(*real_cwd, *real_home);
-  if (!rest) {
-    return std::nullopt;
-  }
-  return rest->empty() ? home : home / *rest;
-}
-
-bool is_anchored(std::string_view text) {
-  return text == "~" || text == "$HOME" || text.starts_with("~/") || text.starts_with("$HOME/") ||
-         text.starts_with('/');
-}
-
-stdfs::path resolve_user_path(std::string_view text, const stdfs::path& home) {
-  if (auto anchored = anchored_path(text, home)) {
-    return std::move(*anchored);
-  }
-  const stdfs::path typed{std::string(text)};
-  const auto here = current_dir_in_home(home);
-  if (here && (text.starts_with("./") || text.starts_with("../") || fs::exists(*here / typed))) {
-    return normalize_path(*here / typed);
-  }
-  return normalize_path(home / typed);
-}
-
-Result<std::vector<stdfs::path>> home_candidates(const stdfs::path& home, std::string_view text) {
-  std::vector<stdfs::path> rels;
-  auto add = [&rels](const std::optional<stdfs::path>& rel) -> Result<void> {
-    if (!rel) {
-      return Error("prefix not found");
-    }
-    if (std::find(rels.begin(), rels.end(), *rel) == rels.end()) {
-      rels.push_back(*rel);
-    }
-    return {};
-  };
-  KESTL_TRY(add(home_relative(resolve_user_path(text, home), home)));
-  if (!is_anchored(text)) {
-    const stdfs::path typed{std::string(text)};
-    if (const auto here = current_dir_in_home(home)) {
-      KESTL_TRY(add(home_relative(*here / typed, home)));
-    }
-    // Read under HOME, a ".." can climb out of it even though the readings above stay inside
-    // ("../x" typed in ~/.config). Such a reading names nothing here and is left out, rather
-    // than kept as a rel with ".." that would reach outside the storages.
-    if (auto rel = home_relative(home / typed, home)) {
-      KESTL_TRY(add(rel));
-    }
-  }
-  return rels;
-}
-
-stdfs::path split_repository_path(const stdfs::path& root, const stdfs::path& path) {
-  stdfs::path rest = home_relative(path, root).value_or(normalize_path(path));
-  if (auto split = split_storage(rest)) {
-    return std::move(split->rel);
-  }
-  return rest;
-}
 
 Result<TargetResolution> resolve_target(const Repo& repo, std::optional<std::string_view> target,
                                         std::optional<std::string_view> profile) {
@@ -320,17 +169,17 @@ Result<TargetResolution> resolve_target(const Repo& repo, std::optional<std::str
   RepositoryState state(repo);
   std::optional<Storage> scope;
   if (profile) {
-    KESTL_TRY(validate_profile_name(*profile));
-    scope = Storage::parse(*profile);
+    KESTL_TRY_ASSIGN(scope, parse_profile_option(*profile));
     if (scope->is_profile()) {
       KESTL_TRY_ASSIGN(const Profiles* store, state.profiles());
-      KESTL_TRY(require_profile(*store, scope->name()));
+      KESTL_TRY(require_storage(*store, *scope));
     }
   }
-  HomeText home_text = home_text_of(repo.root, *target);
-  KESTL_TRY_ASSIGN(const auto candidates, home_candidates(repo.home, home_text.text));
+  // A storage named alone is no file: its path is read as a HOME path.
+  TargetText typed = read_target_text(repo.root, repo.home, *target);
+  KESTL_TRY_ASSIGN(const auto candidates, home_candidates(repo.home, typed.home_text));
   if (!scope) {
-    scope = std::move(home_text.scope);
+    scope = std::move(typed.storage);
   }
 
   std::optional<std::string> ambiguity;
@@ -355,7 +204,7 @@ Result<TargetResolution> resolve_target(const Repo& repo, std::optional<std::str
   KESTL_TRY_ASSIGN(auto below, files_below(repo, state, candidates, scope));
   if (!below.empty()) {
     return TargetResolution{
-        TargetResolution::Directory{text::to_utf8_lossy(home_text.text), std::move(below)}};
+        TargetResolution::Directory{text::to_utf8_lossy(typed.home_text), std::move(below)}};
   }
   if (ambiguity) {
     KESTL_TRY_ASSIGN(const Profiles* store, state.profiles());

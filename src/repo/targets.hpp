@@ -48,32 +48,6 @@ struct RepositoryFile {
   bool operator==(const RepositoryFile&) const = default;
 };
 
-// The current directory as a path under `home`: as it is when HOME is a prefix of it, else
-// rebuilt under `home` when the two only meet once symbolic links are resolved; else nothing.
-std::optional<std::filesystem::path> current_dir_in_home(const std::filesystem::path& home);
-
-// Whether a typed path names a place by itself, whatever the current directory: "~", "$HOME",
-// "~/…", "$HOME/…" and absolute paths.
-bool is_anchored(std::string_view text);
-
-// A typed path as an absolute normalised path: "~", "$HOME" and "~/…" (any number of leading
-// "~/"), "$HOME/…" under HOME; absolute paths as they are; other texts under the current
-// directory when it lies in HOME and the text starts with "./" or "../" or names something
-// there, else under HOME.
-std::filesystem::path resolve_user_path(std::string_view text, const std::filesystem::path& home);
-
-// The HOME-relative paths a typed text may mean, best first and without repeats: the
-// resolve_user_path reading, then for relative texts the reading under a current directory in
-// HOME and the reading under HOME. Fails with "prefix not found" when a reading other than the
-// last falls outside HOME; the last one is only dropped then. Results never hold "..".
-Result<std::vector<std::filesystem::path>> home_candidates(const std::filesystem::path& home,
-                                                           std::string_view text);
-
-// A repository path reduced to the HOME-relative part: `path` without the root, then without
-// "common/" (or a no-profile spelling) or "profiles/<name>/" when something follows; normalised.
-std::filesystem::path split_repository_path(const std::filesystem::path& root,
-                                            const std::filesystem::path& path);
-
 // Resolves a target text (a HOME path, a repository path or a directory) with an optional
 // --profile value to managed files. Reads the profile store and scans only when a step needs
 // them; never changes anything. Errors: an invalid or unknown profile, "prefix not found",

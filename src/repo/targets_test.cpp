@@ -46,150 +46,6 @@ class HomeTest : public ::testing::Test {
   stdfs::path root_;
 };
 
-using CurrentDirInHome = HomeTest;
-
-TEST_F(CurrentDirInHome, IsTheCurrentDirectoryInsideHomeOnly) {
-  stdfs::create_directories(home() / ".config");
-  stdfs::create_symlink(home(), base() / "link");
-  struct Case {
-    stdfs::path cwd;
-    stdfs::path home;
-    std::optional<stdfs::path> expected;
-  };
-  const Case cases[] = {
-      {home() / ".config", home(), home() / ".config"},
-      {home(), home(), home()},
-      {home() / ".config", home().string() + "/./", home() / ".config"},
-      {base() / "elsewhere", home(), std::nullopt},
-      {base(), home(), std::nullopt},
-      // HOME reached through a link: the result is rebuilt under HOME as given.
-      {home() / ".config", base() / "link", base() / "link/.config"},
-      {home(), base() / "link", base() / "link"},
-      {home(), base() / "missing", std::nullopt},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.cwd.string() + " with HOME " + c.home.string());
-    ScopedCwd cwd(c.cwd);
-    EXPECT_EQ(current_dir_in_home(c.home), c.expected);
-  }
-}
-
-using ResolveUserPath = HomeTest;
-
-TEST_F(ResolveUserPath, ReadsHomeFormsAbsolutePathsAndTextsRelativeToWhereTheyAreTyped) {
-  write_file(home() / ".config/nvim/init.vim", "");
-  struct Case {
-    stdfs::path cwd;
-    std::string text;
-    stdfs::path expected;
-  };
-  const stdfs::path config = home() / ".config";
-  const stdfs::path outside = base() / "elsewhere";
-  const Case cases[] = {
-      {config, "~", home()},
-      {config, "$HOME", home()},
-      {config, "~/", home()},
-      {config, "~/~/~/x", home() / "x"},
-      {config, "~//etc", home() / "etc"},
-      {config, "~/a/../b", home() / "b"},
-      {config, "$HOME/x", home() / "x"},
-      {config, "$HOME/$HOME/x", home() / "$HOME/x"},
-      {config, "~user/x", home() / "~user/x"},
-      {config, "$HOMEX", home() / "$HOMEX"},
-      {config, "/etc/hosts", "/etc/hosts"},
-      {config, "/a/./b/../c", "/a/c"},
-      {config, "./x", config / "x"},
-      {config, "../x", home() / "x"},
-      {config, "nvim/init.vim", config / "nvim/init.vim"},
-      {config, "nvim", config / "nvim"},
-      {config, ".bashrc", home() / ".bashrc"},
-      {config, "", config},
-      {home(), "./x", home() / "x"},
-      {outside, "./x", home() / "x"},
-      {outside, "nvim/init.vim", home() / "nvim/init.vim"},
-      {outside, "", home()},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE("'" + c.text + "' typed in " + c.cwd.string());
-    ScopedCwd cwd(c.cwd);
-    EXPECT_EQ(resolve_user_path(c.text, home()), c.expected);
-  }
-}
-
-using HomeCandidates = HomeTest;
-
-TEST_F(HomeCandidates, ListsEachReadingOnceBestFirst) {
-  write_file(home() / ".config/nvim/init.vim", "");
-  const stdfs::path config = home() / ".config";
-  const stdfs::path outside = base() / "elsewhere";
-  const std::optional<Paths> outside_home;  // "prefix not found"
-  struct Case {
-    stdfs::path cwd;
-    std::string text;
-    std::optional<Paths> expected;
-  };
-  const Case cases[] = {
-      {config, "nvim/init.vim", Paths{".config/nvim/init.vim", "nvim/init.vim"}},
-      {outside, "nvim/init.vim", Paths{"nvim/init.vim"}},
-      {config, "missing/file", Paths{"missing/file", ".config/missing/file"}},
-      {config, "./x", Paths{".config/x", "x"}},
-      {config, "~/.bashrc", Paths{".bashrc"}},
-      {config, "~", Paths{""}},
-      {home(), ".bashrc", Paths{".bashrc"}},
-      {home(), "a//b/./c/", Paths{"a/b/c"}},
-      // Under HOME "../x" leaves it; only the reading from ~/.config remains.
-      {config, "../x", Paths{"x"}},
-      {config, "../../x", outside_home},
-      {home(), "../x", outside_home},
-      {outside, "../x", outside_home},
-      {config, "/etc/hosts", outside_home},
-      {config, home().string() + "2/.bashrc", outside_home},
-      {config, home().string() + "/.bashrc", Paths{".bashrc"}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE("'" + c.text + "' typed in " + c.cwd.string());
-    ScopedCwd cwd(c.cwd);
-    const auto candidates = home_candidates(home(), c.text);
-    if (c.expected) {
-      ASSERT_TRUE(candidates) << candidates.error().message();
-      EXPECT_EQ(*candidates, *c.expected);
-    } else {
-      ASSERT_FALSE(candidates);
-      EXPECT_EQ(candidates.error().message(), "prefix not found");
-    }
-  }
-}
-
-TEST(SplitRepositoryPath, StripsRootAndStoragePrefix) {
-  struct Case {
-    stdfs::path path;
-    stdfs::path expected;
-  };
-  const Case cases[] = {
-      {"/r/common/.bashrc", ".bashrc"},
-      {"/r/profiles/work/.config/app/x.toml", ".config/app/x.toml"},
-      {"/r/no-profile/x", "x"},
-      {"no profile/x", "x"},
-      {"no_profile/x", "x"},
-      {"/r/./common//x/", "x"},
-      {"profiles/work/.bashrc", ".bashrc"},
-      {"/r/.vimrc", ".vimrc"},
-      // Too few names to hold a storage and a file: the normalised path itself.
-      {"/r/common", "common"},
-      {"common", "common"},
-      {"profiles/work", "profiles/work"},
-      {"/r", ""},
-      // Outside the root the names are read all the same.
-      {"/r2/common/x", "/r2/common/x"},
-      {"/r/../common/x", "x"},
-      {".config/./nvim/", ".config/nvim"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.path.string());
-    EXPECT_EQ(split_repository_path("/r", c.path), c.expected);
-  }
-}
-
 // A repository with shared files, two profiles, legacy files and the repository's own files;
 // the current directory is HOME unless a test says otherwise.
 class Resolution : public HomeTest {
@@ -308,6 +164,10 @@ TEST_F(Resolution, FindsTheFileEachTargetNames) {
        {},
        "file work .bashrc @ profiles/work/.bashrc"},
       {{}, (root() / ".inputrc").string(), {}, "file default .inputrc @ .inputrc"},
+      {"work", "~/.dotfiles/common/.bashrc", {}, "file common .bashrc @ common/.bashrc"},
+      {{}, "$HOME/.dotfiles/.inputrc", {}, "file default .inputrc @ .inputrc"},
+      // A storage named alone is no file.
+      {{}, "profiles/work", {}, "error: Target is not managed: profiles/work"},
       {{}, (home() / ".bashrc").string(), "work", "file work .bashrc @ profiles/work/.bashrc"},
       // Outside HOME, or not managed at all.
       {{}, "/etc/hosts", {}, "error: prefix not found"},

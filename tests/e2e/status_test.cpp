@@ -222,6 +222,19 @@ TEST(Status, NoProfileSpellingsSelectTheSharedStorage) {
   }
 }
 
+TEST(Status, InvalidProfileNameFailsAsInEveryCommand) {
+  Sandbox home;
+  make_repository(home, {"common/.bashrc"});
+  for (const char* name : {"work/x", "..", " work", ""}) {
+    SCOPED_TRACE(name);
+    const RunResult r = home.kestl({"status", "--profile", name});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Error: Invalid profile name '" + std::string(name) +
+                         "'. Use a single name without path separators.\n");
+  }
+}
+
 TEST(Status, LessSendsTheViewThroughThePagerOnATerminal) {
   Sandbox home;
   make_repository(home, {"common/.bashrc"});

@@ -3,7 +3,7 @@
 
 #include "commands/group/group.hpp"
 #include "git/commit.hpp"
-#include "repo/targets.hpp"
+#include "repo/user_path.hpp"
 #include "ui/paint.hpp"
 #include "util/text.hpp"
 

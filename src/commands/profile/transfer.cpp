@@ -17,7 +17,7 @@
 #include "repo/profile_store.hpp"
 #include "repo/scan.hpp"
 #include "repo/storage.hpp"
-#include "repo/targets.hpp"
+#include "repo/user_path.hpp"
 #include "ui/paint.hpp"
 #include "ui/print.hpp"
 #include "ui/progress.hpp"
@@ -79,59 +79,28 @@ class Selection {
   std::set<stdfs::path> seen_;
 };
 
-// The typed path without its leading storage names ("common" or a no-profile spelling, or
-// "profiles/<name>") when it has more than one name; otherwise unchanged.
-std::string without_storage_prefix(const std::string& typed) {
-  std::vector<stdfs::path> names;
-  for (const stdfs::path& part : stdfs::path(typed)) {
-    if (!part.empty()) {
-      names.push_back(part);
-    }
-  }
-  const auto lead = repo::leading_storage(names);
-  if (!lead || names.size() < 2) {
-    return typed;
-  }
-  stdfs::path rest;
-  for (std::size_t i = lead->names; i < names.size(); ++i) {
-    rest /= names[i];
-  }
-  return rest.native();
-}
-
-// The HOME-relative paths a typed text may mean, best first and without repeats; readings
-// outside HOME are left out.
-std::vector<stdfs::path> home_readings(const repo::Repo& repo, const std::string& text) {
-  std::vector<stdfs::path> absolute{repo::resolve_user_path(text, repo.home)};
-  if (!repo::is_anchored(text)) {
-    if (const auto cwd = repo::current_dir_in_home(repo.home)) {
-      absolute.push_back(repo::normalize_path(*cwd / text));
-    }
-  }
-  std::vector<stdfs::path> readings;
-  for (const stdfs::path& path : absolute) {
-    auto rel = repo::home_relative(path, repo.home);
-    if (rel && std::find(readings.begin(), readings.end(), *rel) == readings.end()) {
-      readings.push_back(std::move(*rel));
-    }
-  }
-  return readings;
+// What a -f argument names below its storage, read as targets are read: a repository path loses
+// its storage, whichever storage that is, and "profiles/<name>" alone stands for that storage's
+// whole directory.
+std::string below_storage(const repo::Repo& repo, const std::string& typed) {
+  const repo::TargetText read = repo::read_target_text(repo.root, repo.home, typed);
+  return read.whole_storage ? std::string() : read.home_text;
 }
 
 // Selects what one -f argument names: a path of FROM's storage (or, failing that, of the
 // repository), a directory standing for every regular file below it.
 Result<void> select_typed(const repo::Repo& repo, const End& from, const std::string& typed,
                           Selection& selection) {
-  const std::vector<stdfs::path> readings = home_readings(repo, without_storage_prefix(typed));
-  // Only a path that escapes HOME has no reading; taken as it is, it would reach past the
-  // storages and carry files from outside the repository.
-  if (readings.empty()) {
+  // Taken as it is, a path that escapes HOME would reach past the storages and carry files from
+  // outside the repository.
+  const auto readings = repo::home_candidates(repo.home, below_storage(repo, typed));
+  if (!readings) {
     return Error("Path is not inside HOME: " + typed);
   }
-  const auto found = std::find_if(readings.begin(), readings.end(), [&](const stdfs::path& rel) {
+  const auto found = std::find_if(readings->begin(), readings->end(), [&](const stdfs::path& rel) {
     return fs::exists(from.dir / rel) || fs::exists(repo.root / rel);
   });
-  const stdfs::path& rel = found == readings.end() ? readings.front() : *found;
+  const stdfs::path& rel = found == readings->end() ? readings->front() : *found;
   const stdfs::path examined = fs::exists(from.dir / rel) ? from.dir / rel : repo.root / rel;
   KESTL_TRY(repo::check_reached_directly(repo.root, examined));
   KESTL_TRY_ASSIGN(const fs::FileKind kind, fs::kind_of(examined));
@@ -219,11 +188,6 @@ Result<void> remove_emptied(const repo::Repo& repo, const End& from) {
   return {};
 }
 
-// FROM and TO must be known unless they name the shared or the legacy storage.
-Result<void> require_known(const repo::Profiles& profiles, const repo::Storage& storage) {
-  return storage.is_profile() ? repo::require_profile(profiles, storage.name()) : Result<void>();
-}
-
 }  // namespace
 
 bool is_repository_entry(std::string_view name) {
@@ -235,17 +199,15 @@ bool is_repository_entry(std::string_view name) {
 
 Result<void> transfer(const repo::Repo& repo, const ProfileCommand::Transfer& command,
                       TransferMode mode) {
-  KESTL_TRY(repo::validate_profile_name(command.from));
-  KESTL_TRY(repo::validate_profile_name(command.to));
-  const repo::Storage from = repo::Storage::parse(command.from);
-  const repo::Storage to = repo::Storage::parse(command.to);
+  KESTL_TRY_ASSIGN(const repo::Storage from, repo::parse_profile_option(command.from));
+  KESTL_TRY_ASSIGN(const repo::Storage to, repo::parse_profile_option(command.to));
   if (from == to) {
     ui::write_out(ui::style("Source and destination are the same.", ui::k_dim) + "\n");
     return {};
   }
   KESTL_TRY_ASSIGN(const repo::Profiles profiles, repo::load_profiles(repo.root));
-  KESTL_TRY(require_known(profiles, from));
-  KESTL_TRY(require_known(profiles, to));
+  KESTL_TRY(repo::require_storage(profiles, from));
+  KESTL_TRY(repo::require_storage(profiles, to));
   KESTL_TRY_ASSIGN(stdfs::path from_dir, from.directory_to_change(repo.root));
   KESTL_TRY_ASSIGN(stdfs::path to_dir, to.directory_to_change(repo.root));
   const Ends ends{{from, std::move(from_dir)}, {to, std::move(to_dir)}};

@@ -11,7 +11,7 @@
 #include "git/stage.hpp"
 #include "repo/encrypted_items.hpp"
 #include "repo/paths.hpp"
-#include "repo/targets.hpp"
+#include "repo/user_path.hpp"
 #include "ui/print.hpp"
 #include "util/fs.hpp"
 #include "util/text.hpp"

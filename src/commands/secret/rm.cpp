@@ -7,7 +7,7 @@
 #include "crypto/bundle.hpp"
 #include "git/commit.hpp"
 #include "repo/encrypted_items.hpp"
-#include "repo/targets.hpp"
+#include "repo/user_path.hpp"
 #include "ui/print.hpp"
 #include "util/fs.hpp"
 
