@@ -42,16 +42,7 @@ std::vector<std::string> sorted_once(std::vector<std::string> values) {
   return values;
 }
 
-// The stores' loaders create the control directory when it is missing; a completion must
-// change nothing, and without the directory there is nothing stored to offer.
-bool has_control_dir(const repo::Repo& repo) {
-  return fs::is_directory(repo.control_dir());
-}
-
 Result<std::vector<std::string>> profile_names(const repo::Repo& repo) {
-  if (!has_control_dir(repo)) {
-    return std::vector<std::string>{};
-  }
   KESTL_TRY_ASSIGN(const repo::Profiles store, repo::load_profiles(repo.root));
   std::vector<std::string> names;
   for (const auto& [name, def] : store.profiles) {
@@ -61,9 +52,6 @@ Result<std::vector<std::string>> profile_names(const repo::Repo& repo) {
 }
 
 Result<std::vector<std::string>> group_names(const repo::Repo& repo) {
-  if (!has_control_dir(repo)) {
-    return std::vector<std::string>{};
-  }
   KESTL_TRY_ASSIGN(const repo::Groups store, repo::load_groups(repo));
   std::vector<std::string> names;
   for (const auto& [name, members] : store.groups) {
@@ -87,21 +75,14 @@ Result<std::vector<std::string>> managed_rels(const repo::Repo& repo,
     }
     return rels;
   }
-  std::optional<std::string> active;
-  if (has_control_dir(repo)) {
-    KESTL_TRY_ASSIGN(const repo::Profiles store, repo::load_profiles(repo.root));
-    active = store.active;
-  }
-  for (const repo::ManagedFile& file : repo::effective_variants(repo.root, active, files)) {
+  KESTL_TRY_ASSIGN(const repo::Profiles store, repo::load_profiles(repo.root));
+  for (const repo::ManagedFile& file : repo::effective_variants(repo.root, store.active, files)) {
     rels.push_back(file.rel);
   }
   return rels;
 }
 
 Result<std::vector<std::string>> secret_rels(const repo::Repo& repo) {
-  if (!has_control_dir(repo)) {
-    return std::vector<std::string>{};
-  }
   return repo::read_encrypted_items(repo::encrypted_items_path(repo.root));
 }
 

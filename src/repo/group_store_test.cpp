@@ -46,12 +46,11 @@ class GroupStore : public ::testing::Test {
   Repo repo_;
 };
 
-TEST_F(GroupStore, MissingFileReadsAsNoGroupsAndCreatesTheControlDirectory) {
+TEST_F(GroupStore, MissingFileReadsAsNoGroupsAndCreatesNothing) {
   const auto loaded = load_groups(repo());
   ASSERT_TRUE(loaded) << loaded.error().message();
   EXPECT_EQ(*loaded, Groups{});
-  EXPECT_TRUE(fs::is_directory(repo().root / ".kestl"));
-  EXPECT_FALSE(fs::exists(file()));
+  EXPECT_FALSE(fs::exists(repo().root / ".kestl"));
 }
 
 TEST_F(GroupStore, MembersAreBroughtIntoOneForm) {

@@ -440,9 +440,7 @@ Result<std::vector<std::string>> strings_of(const Value& value) {
 }
 
 stdfs::path control_file(const stdfs::path& root, std::string_view name) {
-  const stdfs::path control = root / ".kestl";
-  static_cast<void>(fs::create_directories(control));
-  return control / name;
+  return root / ".kestl" / name;
 }
 
 Result<std::optional<std::string>> read_document(const stdfs::path& path,

@@ -28,14 +28,14 @@ class ProfileStore : public ::testing::Test {
   TempDir dir_;
 };
 
-TEST_F(ProfileStore, MissingFileReadsAsEmptyAndCreatesTheControlDirectory) {
+TEST_F(ProfileStore, MissingFileReadsAsEmptyAndCreatesNothing) {
   const auto loaded = load_profiles(root());
   ASSERT_TRUE(loaded) << loaded.error().message();
   EXPECT_EQ(*loaded, Profiles{});
-  EXPECT_TRUE(fs::is_directory(root() / ".kestl"));
-  EXPECT_FALSE(fs::exists(file()));
+  EXPECT_FALSE(fs::exists(root() / ".kestl"));
 
   // A link that leads nowhere is as good as no file.
+  stdfs::create_directories(root() / ".kestl");
   stdfs::create_symlink(root() / "nowhere.json", file());
   EXPECT_EQ(load_profiles(root()).value_or(Profiles{{"x"}, {}}), Profiles{});
 }

@@ -39,7 +39,7 @@ std::string state_of(Sandbox& home) {
 
 const std::string k_dev_group = R"({"groups": {"dev": [".bashrc"]}})";
 
-TEST(GroupList, WithoutAStoreTellsHowToCreateAGroupAndMakesTheControlDirectory) {
+TEST(GroupList, WithoutAStoreTellsHowToCreateAGroupAndCreatesNothing) {
   Sandbox home;
   ASSERT_EQ(home.kestl({"init"}).status, 0);
   stdfs::remove_all(home.repo() / ".kestl");
@@ -47,8 +47,7 @@ TEST(GroupList, WithoutAStoreTellsHowToCreateAGroupAndMakesTheControlDirectory) 
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
             "No groups defined.\nCreate one with: kestl group create <name> --files <paths...>\n");
-  EXPECT_TRUE(stdfs::is_directory(home.repo() / ".kestl"));
-  EXPECT_FALSE(home.exists(home.repo() / ".kestl/groups.json"));
+  EXPECT_FALSE(home.exists(home.repo() / ".kestl"));
 }
 
 TEST(GroupList, ShowsGroupsByNameWithTheirMembersInTheirOneForm) {
