@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,8 @@
 #include "commands/handlers.hpp"
 #include "git/commit.hpp"
 #include "link/apply.hpp"
+#include "link/execute.hpp"
+#include "link/plan.hpp"
 #include "link/primitives.hpp"
 #include "pick/pick.hpp"
 #include "repo/credentials.hpp"
@@ -282,55 +285,37 @@ class Adder {
                                   " usually holds credentials, which git keeps in plain text; " +
                                   secret_add_command(shown_rel) + " keeps it encrypted instead");
     }
-    ui::ActionRow row{"", storage_.name() + "/" + shown_rel};
-    if (linked) {
-      if (command_.dry_run) {
-        row.label = "Would add (nolink)";
-        return row;
+    KESTL_TRY_ASSIGN(const link::Action action, plan_file(home_path, rel, is_link, linked));
+    if (const Result<void> done = link::execute(action, *files_, repo_); !done) {
+      if (link::is_already_stored(done.error())) {
+        return already_stored(shown_rel);
       }
-      KESTL_TRY(fs::remove_path(home_path));
-      KESTL_TRY(repo::add_ignore_pattern(repo_.root, repo::pattern_for_file(rel.string())));
-      row.label = done_label("Added (nolink)");
-      return row;
+      return done.error();
     }
-    // Only --force, which replaces a stored copy, and a dry run, which tells what would happen,
-    // look for one first; otherwise the move or copy below refuses to replace it.
-    bool dest_exists = false;
-    if (command_.force || command_.dry_run) {
-      KESTL_TRY_ASSIGN(const fs::FileKind dest_kind, fs::kind_of(dest));
-      dest_exists = dest_kind != fs::FileKind::missing;
+    const std::string text = link::store_label_text(action, files_->dry_run());
+    return ui::ActionRow{files_->dry_run() ? text : done_label(text),
+                         storage_.name() + "/" + shown_rel};
+  }
+
+  // How the file gets stored. Only --force, which replaces a stored copy, looks for one first;
+  // otherwise the move or copy refuses to replace it.
+  Result<link::Action> plan_file(const stdfs::path& home_path, const stdfs::path& rel, bool is_link,
+                                 bool linked) {
+    link::Action action{.kind = link::ActionKind::store,
+                        .rel = rel.native(),
+                        .source = (storage_root_ / rel).native(),
+                        .nolink = command_.nolink};
+    if (linked) {
+      action.kind = link::ActionKind::keep_stored;
+      return action;
     }
-    if (dest_exists && !command_.force) {
-      return already_stored(shown_rel);
+    if (command_.force) {
+      KESTL_TRY_ASSIGN(const fs::FileKind stored, fs::kind_of(action.source));
+      action.replaces_stored = stored != fs::FileKind::missing;
     }
-    // The stored copy --force replaces may hold changes found nowhere else: it goes to the trash.
-    const std::string note(dest_exists ? ui::k_trash_note : "");
-    if (command_.dry_run) {
-      row.label = (command_.nolink ? "Would add (nolink)" : "Would add") + note;
-      return row;
-    }
-    KESTL_TRY(parents_.make_parent_of(dest));
-    KESTL_TRY(check_destination(home_path, rel, dest_exists && is_link));
-    if (dest_exists) {
-      KESTL_TRY(ui::move_to_trash(dest));
-    }
-    const Result<void> stored =
-        is_link ? fs::copy_file(home_path, dest) : fs::move(home_path, dest);
-    if (!stored && stored.error().os_error() == EEXIST) {
-      return already_stored(shown_rel);
-    }
-    KESTL_TRY(stored);
-    if (is_link) {
-      KESTL_TRY(fs::remove_path(home_path));
-    }
-    if (command_.nolink) {
-      KESTL_TRY(repo::add_ignore_pattern(repo_.root, repo::pattern_for_file(rel.string())));
-      row.label = done_label("Added (nolink)" + note);
-      return row;
-    }
-    KESTL_TRY(fs::create_symlink(dest, home_path));
-    row.label = done_label("Added" + note);
-    return row;
+    action.from_link = is_link;
+    KESTL_TRY(check_destination(home_path, rel, action.replaces_stored && is_link));
+    return action;
   }
 
   Error already_stored(const std::string& shown_rel) const {
@@ -456,8 +441,8 @@ class Adder {
   stdfs::path real_root_;
   bool real_root_found_ = false;
   std::vector<ui::ActionRow> rows_;
-  std::vector<std::string> walked_;     // the files below the directory added last
-  fs::ParentMaker parents_;             // files come in path order
+  std::vector<std::string> walked_;  // the files below the directory added last
+  const std::unique_ptr<link::FileSystem> files_ = link::make_file_system(command_.dry_run);
   stdfs::path last_dir_;                // relative to storage_root_
   std::vector<stdfs::path> real_dirs_;  // see real_directory
   std::map<std::string, std::string> done_labels_;

@@ -58,7 +58,7 @@ class Applier {
     if (!options_.check && in_missing_run_ &&
         files_->link_if_free(source.c_str(), join_home(repo_.home, rel).c_str())) {
       ++created_;
-      add_row(row_label(ActionKind::create_link, files_->dry_run()), rel);
+      add_row(row_label(Action{.kind = ActionKind::create_link}, files_->dry_run()), rel);
       return {};
     }
     const LinkState state = link_state(repo_.home, rel, source);
@@ -91,8 +91,9 @@ class Applier {
     } else {
       ++updated_;
     }
-    KESTL_TRY(execute(Action{.kind = *kind, .rel = rel, .source = source}, *files_, repo_));
-    add_row(row_label(*kind, files_->dry_run()), rel);
+    const Action action{.kind = *kind, .rel = rel, .source = source};
+    KESTL_TRY(execute(action, *files_, repo_));
+    add_row(row_label(action, files_->dry_run()), rel);
     return {};
   }
 
@@ -109,8 +110,9 @@ class Applier {
       return {};
     }
     ++removed_;
-    KESTL_TRY(execute(Action{.kind = ActionKind::remove_link, .rel = rel}, *files_, repo_));
-    add_row(row_label(ActionKind::remove_link, files_->dry_run()), rel);
+    const Action action{.kind = ActionKind::remove_link, .rel = rel};
+    KESTL_TRY(execute(action, *files_, repo_));
+    add_row(row_label(action, files_->dry_run()), rel);
     return {};
   }
 

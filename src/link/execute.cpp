@@ -1,10 +1,13 @@
 #include "link/execute.hpp"
 
+#include <cerrno>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 
+#include "repo/ignore.hpp"
 #include "repo/paths.hpp"
 #include "ui/print.hpp"
 #include "ui/progress.hpp"
@@ -37,6 +40,12 @@ class RealFileSystem final : public FileSystem {
   Result<void> move(const stdfs::path& from, const stdfs::path& to) override {
     return fs::move(from, to);
   }
+  Result<void> copy(const stdfs::path& from, const stdfs::path& to) override {
+    return fs::copy_file(from, to);
+  }
+  Result<void> add_ignore_pattern(const stdfs::path& root, std::string_view pattern) override {
+    return repo::add_ignore_pattern(root, pattern);
+  }
   bool remove_empty_directory(const stdfs::path& dir) override {
     return fs::remove_empty_directory(dir);
   }
@@ -57,12 +66,39 @@ class DryRunFileSystem final : public FileSystem {
   Result<void> link(const stdfs::path& /*source*/, const stdfs::path& /*link*/) override {
     return {};
   }
-  Result<void> remove_link(const stdfs::path& /*path*/) override { return {}; }
-  Result<void> erase(const stdfs::path& /*path*/) override { return {}; }
-  Result<void> move(const stdfs::path& /*from*/, const stdfs::path& /*to*/) override { return {}; }
+  Result<void> remove_link(const stdfs::path& path) override { return forget(path); }
+  Result<void> erase(const stdfs::path& path) override { return forget(path); }
+  Result<void> move(const stdfs::path& /*from*/, const stdfs::path& to) override {
+    return refuse_taken(to);
+  }
+  Result<void> copy(const stdfs::path& /*from*/, const stdfs::path& to) override {
+    return refuse_taken(to);
+  }
+  Result<void> add_ignore_pattern(const stdfs::path& /*root*/,
+                                  std::string_view /*pattern*/) override {
+    return {};
+  }
   bool remove_empty_directory(const stdfs::path& /*dir*/) override { return true; }
-  Result<void> trash(const stdfs::path& /*path*/) override { return {}; }
+  Result<void> trash(const stdfs::path& path) override { return forget(path); }
   void prune_empty_parents(const stdfs::path& /*root*/, const stdfs::path& /*rel*/) override {}
+
+ private:
+  Result<void> forget(const stdfs::path& path) {
+    gone_.insert(path);
+    return {};
+  }
+
+  // A move or copy never replaces anything: where the real one would meet something, so does
+  // the dry run, unless this run has removed it already.
+  Result<void> refuse_taken(const stdfs::path& to) const {
+    if (fs::kind_of(to).value_or(fs::FileKind::missing) != fs::FileKind::missing &&
+        !gone_.contains(to)) {
+      return Error::from_errno(EEXIST);
+    }
+    return {};
+  }
+
+  std::set<stdfs::path> gone_;  // removed in this run
 };
 
 // The repository directories a moved or deleted source may leave empty are pruned up to the
@@ -94,6 +130,27 @@ Result<void> delete_source(FileSystem& files, const Action& action) {
     return files.erase(action.source);
   }
   return files.trash(action.source);
+}
+
+// Moves (or, from a link, copies) the HOME file into its storage, then links it back or, with
+// nolink, keeps it out of the links and of git.
+Result<void> store(FileSystem& files, const repo::Repo& repo, const Action& action,
+                   const stdfs::path& home_path) {
+  KESTL_TRY(files.make_parents(action.source));
+  if (action.replaces_stored) {
+    // The stored copy replaced may hold changes found nowhere else.
+    KESTL_TRY(files.trash(action.source));
+  }
+  if (action.from_link) {
+    KESTL_TRY(files.copy(home_path, action.source));
+    KESTL_TRY(files.remove_link(home_path));
+  } else {
+    KESTL_TRY(files.move(home_path, action.source));
+  }
+  if (action.nolink) {
+    return files.add_ignore_pattern(repo.root, repo::pattern_for_file(action.rel));
+  }
+  return files.link(action.source, home_path);
 }
 
 }  // namespace
@@ -141,10 +198,19 @@ Result<void> execute(const Action& action, FileSystem& files, const repo::Repo& 
       KESTL_TRY(delete_source(files, action));
       prune_source_parents(files, repo, action.source);
       return {};
+    case ActionKind::store:
+      return store(files, repo, action, home_path);
+    case ActionKind::keep_stored:
+      KESTL_TRY(files.remove_link(home_path));
+      return files.add_ignore_pattern(repo.root, repo::pattern_for_file(action.rel));
     case ActionKind::skip:
       return {};
   }
   return {};
+}
+
+bool is_already_stored(const Error& error) {
+  return error.causes().empty() && error.os_error() == EEXIST;
 }
 
 Result<LinkState> link_file(FileSystem& files, const repo::Repo& repo, std::string rel,
@@ -174,7 +240,7 @@ Result<ExecutionResult> execute_plan(Plan plan, FileSystem& files, const repo::R
     }
     KESTL_TRY(execute(action, files, repo));
     if (result.rows.label.empty()) {
-      result.rows.label = row_label(action.kind, files.dry_run());
+      result.rows.label = row_label(action, files.dry_run());
     }
     // A done action's rel becomes its row's target, so the rows of a large plan take the place
     // of texts already held.

@@ -41,8 +41,14 @@ class FileSystem {
   virtual Result<void> remove_link(const std::filesystem::path& path) = 0;
   // Removes a file or a link, or a directory with everything in it (never following links).
   virtual Result<void> erase(const std::filesystem::path& path) = 0;
-  // Renames `from` to the new path `to`, copying across file systems; never replaces anything.
+  // Renames `from` to the new path `to`, copying across file systems; never replaces anything:
+  // EEXIST when something is there. The dry run answers that too.
   virtual Result<void> move(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+  // Copies the file at `from` (following a link) to the new path `to`; never replaces anything.
+  virtual Result<void> copy(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+  // Adds `pattern` to the repository's .kestlignore.
+  virtual Result<void> add_ignore_pattern(const std::filesystem::path& root,
+                                          std::string_view pattern) = 0;
   // Removes the directory `dir` when it is empty; false when it is not or cannot go.
   virtual bool remove_empty_directory(const std::filesystem::path& dir) = 0;
   // Moves `path` to the trash.
@@ -58,6 +64,10 @@ std::unique_ptr<FileSystem> make_file_system(bool dry_run);
 // Carries out one action on `files`; home and root say where its paths lie. Stops at the first
 // failing step, whose error names the path.
 Result<void> execute(const Action& action, FileSystem& files, const repo::Repo& repo);
+
+// Whether carrying out a store failed because something is at its source already: its move or
+// copy met it (EEXIST). Every other step's error names its path.
+bool is_already_stored(const Error& error);
 
 // Links the HOME path `rel` to `source` unless it is linked there already or holds something
 // of the user's own, replacing a link that leads elsewhere; gives the state it found.

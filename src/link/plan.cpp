@@ -44,8 +44,19 @@ Action action_for(ActionKind kind, repo::ManagedFile&& file, fs::FileKind home) 
 
 }  // namespace
 
-std::string row_label(ActionKind kind, bool dry_run) {
-  switch (kind) {
+std::string store_label_text(const Action& action, bool dry_run) {
+  std::string text = dry_run ? "Would add" : "Added";
+  if (action.nolink || action.kind == ActionKind::keep_stored) {
+    text += " (nolink)";
+  }
+  if (action.replaces_stored) {
+    text += ui::k_trash_note;
+  }
+  return text;
+}
+
+std::string row_label(const Action& action, bool dry_run) {
+  switch (action.kind) {
     case ActionKind::create_link:
       return dry_run ? "Would create" : "Created";
     case ActionKind::replace_link:
@@ -63,6 +74,10 @@ std::string row_label(ActionKind kind, bool dry_run) {
       return delete_label("trash");
     case ActionKind::delete_purge:
       return delete_label("purge");
+    case ActionKind::store:
+    case ActionKind::keep_stored:
+      return dry_run ? store_label_text(action, dry_run)
+                     : ui::done_label(store_label_text(action, dry_run));
     case ActionKind::skip:
       return {};
   }

@@ -26,16 +26,24 @@ enum class ActionKind {
   restore,         // move the source back to the HOME path, replacing its link
   delete_to_trash,  // remove the link, the source goes to the trash
   delete_purge,     // remove the link, the source is erased
+  store,            // move the HOME file to the source, then link it (or ignore it: nolink)
+  keep_stored,      // a link to the source becomes a stored file that is never linked
   skip,             // nothing: the file is passed over
 };
 
 // One planned change of one managed file.
 struct Action {
   ActionKind kind;
-  std::string rel;       // HOME-relative path, as scanned
+  std::string rel{};     // HOME-relative path, as scanned
   std::string source{};  // the stored file, absolute
   // restore and delete: a link at the HOME path goes first.
   bool removes_link = false;
+  // store: the HOME path is a link, whose file is copied; then the link goes.
+  bool from_link = false;
+  // store: a stored copy is there already and goes to the trash first.
+  bool replaces_stored = false;
+  // store: the stored file is never linked, its pattern goes to .kestlignore.
+  bool nolink = false;
   // Said when the action's turn comes, before it is carried out; empty for none.
   std::string warning{};
 };
@@ -43,7 +51,11 @@ struct Action {
 // The label of an action's row: what was done ("Created", "Updated (old moved to trash)" with
 // the ok symbol) or, in a dry run, what would be ("Would create"). Deletions carry the yellow
 // "⚠ Delete (trash)" or "⚠ Delete (purge)" either way.
-std::string row_label(ActionKind kind, bool dry_run);
+std::string row_label(const Action& action, bool dry_run);
+
+// The text of a store or keep_stored row's label before the ok symbol of a done one: "Added",
+// "Added (nolink)", either followed by " (old moved to trash)"; "Would add …" in a dry run.
+std::string store_label_text(const Action& action, bool dry_run);
 
 // The actions of one command over a list of files: one per file, in the list's order.
 struct Plan {
