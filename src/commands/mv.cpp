@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -8,6 +9,7 @@
 #include "commands/handlers.hpp"
 #include "git/commit.hpp"
 #include "link/apply.hpp"
+#include "link/execute.hpp"
 #include "link/primitives.hpp"
 #include "pick/pick.hpp"
 #include "repo/encrypted_items.hpp"
@@ -118,62 +120,62 @@ Result<Move> plan_move(const repo::Repo& repo, repo::ManagedFile file, const std
               std::move(old_home), std::move(new_home), std::move(secrets), std::move(new_secrets)};
 }
 
-Result<void> link_new_home(const Move& move) {
+Result<void> link_new_home(link::FileSystem& files, const Move& move) {
   KESTL_TRY_ASSIGN(const fs::FileKind kind, fs::kind_of(move.new_home));
   if (kind != fs::FileKind::missing) {
     return {};
   }
-  KESTL_TRY(fs::create_directories(move.new_home.parent_path()));
-  return fs::create_symlink(move.new_source, move.new_home);
+  KESTL_TRY(files.make_parents(move.new_home));
+  return files.link(move.new_source, move.new_home);
 }
 
-Result<void> move_source(const Move& move) {
-  KESTL_TRY(fs::create_directories(move.new_source.parent_path()));
-  return fs::move(move.file.source, move.new_source);
+Result<void> move_source(link::FileSystem& files, const Move& move) {
+  KESTL_TRY(files.make_parents(move.new_source));
+  return files.move(move.file.source, move.new_source);
 }
 
 // Moves the source, and a working link with it, so that a failure at any step leaves the file
 // reachable from HOME: the new link is made before the old one goes, and when it cannot be made
 // the source is moved back under its old link.
-Result<void> carry_out(const repo::Repo& repo, const Move& move) {
+Result<void> carry_out(const repo::Repo& repo, link::FileSystem& files, const Move& move) {
   const bool was_linked = link::link_points_exactly_to(move.old_home, move.file.source);
   const std::string new_source = text::display_path(move.new_source);
-  if (auto moved = move_source(move); !moved) {
-    link::prune_empty_parents(move.storage, move.new_rel);
+  if (auto moved = move_source(files, move); !moved) {
+    files.prune_empty_parents(move.storage, move.new_rel);
     return std::move(moved).error().wrap("Failed to move " + text::display_path(move.file.source) +
                                          " to " + new_source);
   }
   if (was_linked) {
-    if (auto linked = link_new_home(move); !linked) {
+    if (auto linked = link_new_home(files, move); !linked) {
       const std::string context = "Failed to link " + text::display_path(move.new_home);
-      if (!fs::move(move.new_source, move.file.source)) {
+      if (!files.move(move.new_source, move.file.source)) {
         return std::move(linked).error().wrap(context + "; the file is now stored at " +
                                               new_source);
       }
-      link::prune_empty_parents(move.storage, move.new_rel);
+      files.prune_empty_parents(move.storage, move.new_rel);
       return std::move(linked).error().wrap(context);
     }
-    KESTL_TRY(with_context(fs::remove_path(move.old_home),
+    KESTL_TRY(with_context(files.remove_link(move.old_home),
                            "Failed to remove the old link " + text::display_path(move.old_home)));
   }
-  link::prune_empty_parents(move.storage, move.file.rel);
-  return link::apply_links(repo, link::ApplyOptions{.quiet = true});
+  files.prune_empty_parents(move.storage, move.file.rel);
+  return link::apply_links(repo, link::ApplyOptions{.dry_run = files.dry_run(), .quiet = true});
 }
 
 // carry_out with a secret's entry following the file. The list changes first: the other way
 // round, a failure in between would leave the moved copy unlisted, and the next commit would take
 // its plain content. When the file is still where it was after a failure, the old list comes back.
-Result<void> carry_out_listed(const repo::Repo& repo, const Move& move) {
+Result<void> carry_out_listed(const repo::Repo& repo, link::FileSystem& files, const Move& move) {
   if (move.new_secrets == move.secrets) {
-    return carry_out(repo, move);
+    return carry_out(repo, files, move);
   }
   const stdfs::path list = repo::encrypted_items_path(repo.root);
-  KESTL_TRY(repo::write_encrypted_items(list, move.new_secrets));
-  Result<void> moved = carry_out(repo, move);
+  KESTL_TRY(files.write_control_file(list, repo::render_encrypted_items(move.new_secrets)));
+  Result<void> moved = carry_out(repo, files, move);
   if (!moved &&
       fs::kind_of(move.file.source).value_or(fs::FileKind::missing) != fs::FileKind::missing) {
     // Should this write fail too, the move's error is still the one reported.
-    static_cast<void>(repo::write_encrypted_items(list, move.secrets));
+    static_cast<void>(files.write_control_file(list, repo::render_encrypted_items(move.secrets)));
   }
   return moved;
 }
@@ -191,10 +193,9 @@ Result<void> run_mv(const repo::Repo& repo, const MvCommand& command) {
   KESTL_TRY_ASSIGN(const Move move, plan_move(repo, std::move(file), dest));
   const std::string from = text::display_path(move.file.rel);
   const std::string to = text::display_path(move.new_rel);
-  if (!command.dry_run) {
-    KESTL_TRY(carry_out_listed(repo, move));
-  }
-  const ui::ActionRow row{command.dry_run ? "Would move" : "Moved", from + " \u2192 " + to};
+  const std::unique_ptr<link::FileSystem> files = link::make_file_system(command.dry_run);
+  KESTL_TRY(carry_out_listed(repo, *files, move));
+  const ui::ActionRow row{files->dry_run() ? "Would move" : "Moved", from + " \u2192 " + to};
   ui::print_action_table({row}, command.quiet);
   ui::print_summary(ui::Moved{1, 0}, command.dry_run, command.quiet);
   git::auto_commit_unless_dry_run(repo, "mv " + from + " " + to, command.dry_run);

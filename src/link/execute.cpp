@@ -43,6 +43,10 @@ class RealFileSystem final : public FileSystem {
   Result<void> copy(const stdfs::path& from, const stdfs::path& to) override {
     return fs::copy_file(from, to);
   }
+  Result<void> write_control_file(const stdfs::path& path, std::string_view bytes) override {
+    KESTL_TRY(fs::create_directories(path.parent_path()));
+    return fs::write_atomic(path, bytes);
+  }
   Result<void> add_ignore_pattern(const stdfs::path& root, std::string_view pattern) override {
     return repo::add_ignore_pattern(root, pattern);
   }
@@ -73,6 +77,10 @@ class DryRunFileSystem final : public FileSystem {
   }
   Result<void> copy(const stdfs::path& /*from*/, const stdfs::path& to) override {
     return refuse_taken(to);
+  }
+  Result<void> write_control_file(const stdfs::path& /*path*/,
+                                  std::string_view /*bytes*/) override {
+    return {};
   }
   Result<void> add_ignore_pattern(const stdfs::path& /*root*/,
                                   std::string_view /*pattern*/) override {

@@ -46,6 +46,9 @@ class FileSystem {
   virtual Result<void> move(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
   // Copies the file at `from` (following a link) to the new path `to`; never replaces anything.
   virtual Result<void> copy(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+  // Replaces the control file at `path` with `bytes` atomically, making its directory.
+  virtual Result<void> write_control_file(const std::filesystem::path& path,
+                                          std::string_view bytes) = 0;
   // Adds `pattern` to the repository's .kestlignore.
   virtual Result<void> add_ignore_pattern(const std::filesystem::path& root,
                                           std::string_view pattern) = 0;

@@ -159,8 +159,9 @@ TEST(Mv, DryRunReportsTheMoveAndChangesNothing) {
   const std::set<std::string> before = state_of(home);
   const RunResult r = home.kestl({"mv", ".bashrc", "~/.config/bash/bashrc", "--dry-run"});
   ASSERT_EQ(r.status, 0) << r.err;
+  // As in the real run, the first empty line is the quiet relink's.
   EXPECT_EQ(r.out,
-            "\n"
+            "\n\n"
             "ACTION       TARGET       \n"
             "Would move   .bashrc \u2192 .config/bash/bashrc\n"
             "\n" +
@@ -169,7 +170,7 @@ TEST(Mv, DryRunReportsTheMoveAndChangesNothing) {
 
   const RunResult quiet = home.kestl({"mv", ".bashrc", ".bash", "--dry-run", "--quiet"});
   ASSERT_EQ(quiet.status, 0) << quiet.err;
-  EXPECT_EQ(quiet.out, "\n");
+  EXPECT_EQ(quiet.out, "\n\n");
   EXPECT_EQ(state_of(home), before);
 }
 
