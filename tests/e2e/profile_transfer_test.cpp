@@ -341,9 +341,11 @@ TEST(ProfileMigrate, DryRunForetellsTheRealRunAndChangesNothing) {
       // Once the root's .config is in common/, the old shared copy of the same file is taken.
       {{".config/nvim/init.vim", "profiles/common/.config/nvim/init.vim"},
        "  Would migrate: .config -> common/.config\n"
-       "  Skipped: profiles/common/.config/nvim/init.vim (already in common/)\n"
-       "\n"
-       "Would migrate: 1 file(s) would be moved to common/ (dry run)\n",
+       "  Skipped: profiles/common/.config/nvim/init.vim (already in common/)\n" +
+           k_warn +
+           "1 file(s) left in profiles/common/ because common/ already has them\n"
+           "\n"
+           "Would migrate: 1 file(s) would be moved to common/ (dry run)\n",
        "  Migrated: .config -> common/.config\n"
        "  Skipped: profiles/common/.config/nvim/init.vim (already in common/)\n" +
            k_warn +

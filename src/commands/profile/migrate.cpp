@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -8,6 +10,7 @@
 #include "commands/profile/profile.hpp"
 #include "commands/profile/transfer.hpp"
 #include "git/commit.hpp"
+#include "link/execute.hpp"
 #include "repo/paths.hpp"
 #include "repo/storage.hpp"
 #include "ui/paint.hpp"
@@ -21,18 +24,19 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
-// A migration under way: what it has counted and, in a dry run, which root entries it has
-// counted as moved.
+// A migration under way: where its moves go, what it has counted and which root entries it has
+// moved.
 struct Migration {
   const repo::Repo& repo;
-  bool dry_run;
+  link::FileSystem& files;
   stdfs::path common_dir;  // common/, reached without a link
   std::set<stdfs::path> planned{};
   std::size_t count = 0;
 };
 
 // Whether common/<rel> is taken: something is there (a dangling link too, which a rename would
-// silently replace), or in a dry run a root entry counted as moved would bring it along.
+// silently replace), or a root entry moved before brings it along; a dry run has moved nothing
+// yet, so its root still holds what such a move brings.
 Result<bool> taken_in_common(const Migration& migration, const stdfs::path& rel) {
   KESTL_TRY_ASSIGN(const fs::FileKind kind, fs::kind_of(migration.common_dir / rel));
   if (kind != fs::FileKind::missing) {
@@ -45,8 +49,7 @@ Result<bool> taken_in_common(const Migration& migration, const stdfs::path& rel)
   return at_root != fs::FileKind::missing;
 }
 
-// Moves `source` to common/<rel> (in a dry run only says it would), shown as `shown`. True when
-// it counted the entry.
+// Moves `source` to common/<rel>, shown as `shown`. True when it counted the entry.
 Result<bool> migrate_entry(Migration& migration, const stdfs::path& source, const stdfs::path& rel,
                            const std::string& shown) {
   KESTL_TRY_ASSIGN(const bool taken, taken_in_common(migration, rel));
@@ -57,14 +60,12 @@ Result<bool> migrate_entry(Migration& migration, const stdfs::path& source, cons
   }
   const std::string text =
       shown + " -> " + repo::Storage::no_profile().prefix() + text::display_path(rel);
-  if (migration.dry_run) {
-    ui::write_out(ui::report_line(ui::style("Would migrate:", ui::k_cyan), text));
-  } else {
-    const stdfs::path dest = migration.common_dir / rel;
-    KESTL_TRY(fs::create_directories(dest.parent_path()));
-    KESTL_TRY(fs::move(source, dest));
-    ui::write_out(ui::report_line(ui::style("Migrated:", ui::k_green), text));
-  }
+  const stdfs::path dest = migration.common_dir / rel;
+  KESTL_TRY(migration.files.make_parents(dest));
+  KESTL_TRY(migration.files.move(source, dest));
+  ui::write_out(ui::report_line(migration.files.dry_run() ? ui::style("Would migrate:", ui::k_cyan)
+                                                          : ui::style("Migrated:", ui::k_green),
+                                text));
   ++migration.count;
   return true;
 }
@@ -89,7 +90,7 @@ Result<void> migrate_root(Migration& migration) {
   for (const stdfs::path& name : names) {
     KESTL_TRY_ASSIGN(const bool counted, migrate_entry(migration, migration.repo.root / name, name,
                                                        text::display_path(name)));
-    if (counted && migration.dry_run) {
+    if (counted) {
       migration.planned.insert(name);
     }
   }
@@ -102,29 +103,34 @@ struct Leftovers {
   std::size_t others = 0;  // links and special files, which are never moved
 };
 
-// Removes the directories the move left empty below `dir`, then `dir` itself when nothing is
-// left in it; whatever is left keeps it. rmdir refuses a directory that is not empty, so nothing
-// is ever lost here.
-Result<Leftovers> remove_when_empty(const stdfs::path& dir) {
-  Leftovers left;
+// The links and special files below `dir`, which are never moved.
+std::size_t others_below(const stdfs::path& dir) {
+  std::size_t others = 0;
+  fs::walk_readable(dir, [&](const fs::DirEntry& entry) {
+    others += entry.kind != fs::FileKind::directory && entry.kind != fs::FileKind::regular ? 1 : 0;
+    return true;
+  });
+  return others;
+}
+
+// Removes the directories the move left empty below `dir`, deepest first so that a parent
+// emptied by its children goes too, then `dir` itself when nothing is left in it. rmdir refuses
+// a directory that is not empty, so nothing is ever lost here.
+Result<void> remove_when_empty(link::FileSystem& files, const stdfs::path& dir,
+                               const Leftovers& left) {
   std::vector<stdfs::path> dirs;
   fs::walk_readable(dir, [&](const fs::DirEntry& entry) {
     if (entry.kind == fs::FileKind::directory) {
       dirs.push_back(entry.path);
-    } else if (entry.kind == fs::FileKind::regular) {
-      ++left.files;
-    } else {
-      ++left.others;
     }
     return true;
   });
-  // Deepest first, so a parent emptied by its children goes too.
   std::for_each(dirs.rbegin(), dirs.rend(),
-                [](const stdfs::path& sub) { static_cast<void>(fs::remove_directory(sub)); });
-  if (left.files == 0 && left.others == 0) {
-    KESTL_TRY(with_context(fs::remove_directory(dir), "Failed to remove profiles/common/"));
+                [&](const stdfs::path& sub) { files.remove_empty_directory(sub); });
+  if (left.files == 0 && left.others == 0 && !files.remove_empty_directory(dir)) {
+    return Error::from_errno(errno).wrap("Failed to remove profiles/common/");
   }
-  return left;
+  return {};
 }
 
 void warn_about(const Leftovers& left) {
@@ -150,17 +156,20 @@ Result<void> migrate_old_common(Migration& migration) {
   }
   std::vector<stdfs::path> files = fs::regular_files_below(old_common);
   std::sort(files.begin(), files.end(), repo::path_less);
-  ui::Progress progress("Migrating", files.size());
-  for (const stdfs::path& rel : files) {
-    progress.step(rel.native());
-    KESTL_TRY(
-        migrate_entry(migration, old_common / rel, rel,
-                      std::string(repo::k_legacy_common_dir) + "/" + text::display_path(rel)));
+  // Files common/ already has stay, and so do links and special files.
+  Leftovers left{.others = others_below(old_common)};
+  {
+    ui::Progress progress("Migrating", files.size());
+    for (const stdfs::path& rel : files) {
+      progress.step(rel.native());
+      KESTL_TRY_ASSIGN(const bool moved, migrate_entry(migration, old_common / rel, rel,
+                                                       std::string(repo::k_legacy_common_dir) +
+                                                           "/" + text::display_path(rel)));
+      left.files += moved ? 0 : 1;
+    }
   }
-  if (!migration.dry_run) {
-    KESTL_TRY_ASSIGN(const Leftovers left, remove_when_empty(old_common));
-    warn_about(left);
-  }
+  KESTL_TRY(remove_when_empty(migration.files, old_common, left));
+  warn_about(left);
   return {};
 }
 
@@ -169,13 +178,14 @@ Result<void> migrate_old_common(Migration& migration) {
 Result<void> run_migrate(const repo::Repo& repo, const ProfileCommand::Migrate& command) {
   KESTL_TRY_ASSIGN(stdfs::path common_dir,
                    repo::Storage::no_profile().directory_to_change(repo.root));
-  Migration migration{repo, command.dry_run, std::move(common_dir)};
+  const std::unique_ptr<link::FileSystem> files = link::make_file_system(command.dry_run);
+  Migration migration{repo, *files, std::move(common_dir)};
   KESTL_TRY(migrate_root(migration));
   KESTL_TRY(migrate_old_common(migration));
   const std::string count = std::to_string(migration.count);
   if (migration.count == 0) {
     ui::write_out(ui::style("Nothing to migrate.", ui::k_dim) + "\n");
-  } else if (command.dry_run) {
+  } else if (files->dry_run()) {
     ui::write_out("\n" + ui::result_line(ui::style("Would migrate:", ui::k_cyan),
                                          count + " file(s) would be moved to common/ (dry run)"));
   } else {
