@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -146,8 +148,8 @@ bool skipped(const stdfs::path& rel, std::string_view reason) {
 }
 
 // Copies or moves FROM's `rel` to TO, never over anything already there. True when it did.
-Result<bool> transfer_file(const repo::Repo& repo, const Ends& ends, TransferMode mode,
-                           const stdfs::path& rel) {
+Result<bool> transfer_file(const repo::Repo& repo, link::FileSystem& files, const Ends& ends,
+                           TransferMode mode, const stdfs::path& rel) {
   const stdfs::path source = ends.from.dir / rel;
   const stdfs::path dest = ends.to.dir / rel;
   for (const stdfs::path& path : {source, dest}) {
@@ -161,8 +163,8 @@ Result<bool> transfer_file(const repo::Repo& repo, const Ends& ends, TransferMod
   if (dest_kind != fs::FileKind::missing) {
     return skipped(rel, "destination already exists");
   }
-  KESTL_TRY(fs::create_directories(dest.parent_path()));
-  KESTL_TRY(mode == TransferMode::copy ? fs::copy_file(source, dest) : fs::move(source, dest));
+  KESTL_TRY(files.make_parents(dest));
+  KESTL_TRY(mode == TransferMode::copy ? files.copy(source, dest) : files.move(source, dest));
   const Verb& verb = verb_of(mode);
   ui::write_out(ui::report_line(
       ui::style(verb.label, verb.colour),
@@ -172,8 +174,8 @@ Result<bool> transfer_file(const repo::Repo& repo, const Ends& ends, TransferMod
 
 // After a move: the directories it emptied in the storages go, and so does the source
 // profile's directory once nothing is left in it.
-Result<void> remove_emptied(const repo::Repo& repo, const End& from) {
-  clean_storages(repo.root, *link::make_file_system(false));
+Result<void> remove_emptied(const repo::Repo& repo, link::FileSystem& files, const End& from) {
+  clean_storages(repo.root, files);
   if (!from.storage.is_profile()) {
     return {};
   }
@@ -182,8 +184,8 @@ Result<void> remove_emptied(const repo::Repo& repo, const End& from) {
     return {};
   }
   KESTL_TRY_ASSIGN(const std::vector<fs::DirEntry> left, fs::list_directory(from.dir));
-  if (left.empty()) {
-    KESTL_TRY(fs::remove_directory(from.dir));
+  if (left.empty() && !files.remove_empty_directory(from.dir)) {
+    return Error::from_errno(errno, text::display_path(from.dir));
   }
   return {};
 }
@@ -213,12 +215,13 @@ Result<void> transfer(const repo::Repo& repo, const ProfileCommand::Transfer& co
   const Ends ends{{from, std::move(from_dir)}, {to, std::move(to_dir)}};
   KESTL_TRY_ASSIGN(const Selection selection, select_paths(repo, ends, command.files));
   std::size_t count = 0;
+  const std::unique_ptr<link::FileSystem> files = link::make_file_system(false);
   {
     ui::Progress progress(mode == TransferMode::copy ? "Copying" : "Moving",
                           selection.paths().size());
     for (const stdfs::path& rel : selection.paths()) {
       progress.step(rel.native());
-      KESTL_TRY_ASSIGN(const bool done, transfer_file(repo, ends, mode, rel));
+      KESTL_TRY_ASSIGN(const bool done, transfer_file(repo, *files, ends, mode, rel));
       count += done ? 1 : 0;
     }
   }
@@ -227,7 +230,7 @@ Result<void> transfer(const repo::Repo& repo, const ProfileCommand::Transfer& co
     return {};
   }
   if (mode == TransferMode::move) {
-    KESTL_TRY(remove_emptied(repo, ends.from));
+    KESTL_TRY(remove_emptied(repo, *files, ends.from));
   }
   KESTL_TRY(relink_home(repo));
   git::auto_commit(repo, "profile " + std::string(verb_of(mode).word) + " " + from.name() + " -> " +
