@@ -26,11 +26,11 @@ Result<void> run_del(const repo::Repo& repo, const DelCommand& command) {
       .force = command.force,
   };
   KESTL_TRY_ASSIGN(ChosenFiles chosen, choose_files(repo, targets, k_wording));
+  KESTL_TRY_ASSIGN(link::Plan plan,
+                   link::plan_delete(repo.home, std::move(chosen.files), command.purge));
   const auto files = link::make_file_system(command.dry_run);
-  KESTL_TRY_ASSIGN(
-      const link::ExecutionResult done,
-      link::execute_plan(link::plan_delete(repo.home, std::move(chosen.files), command.purge),
-                         *files, repo, "Deleting", command.quiet));
+  KESTL_TRY_ASSIGN(const link::ExecutionResult done,
+                   link::execute_plan(std::move(plan), *files, repo, "Deleting", command.quiet));
   report_and_commit(repo, done, ui::Deleted{done.count, done.skipped}, "delete " + chosen.label,
                     targets);
   return {};

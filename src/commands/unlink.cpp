@@ -16,10 +16,10 @@ Result<void> run_unlink(const repo::Repo& repo, const UnlinkCommand& command) {
       .picker_title = "Select a file to unlink:",
   };
   KESTL_TRY_ASSIGN(ChosenFiles chosen, choose_files(repo, command, k_wording));
+  KESTL_TRY_ASSIGN(link::Plan plan, link::plan_unlink(repo.home, std::move(chosen.files)));
   const auto files = link::make_file_system(command.dry_run);
   KESTL_TRY_ASSIGN(const link::ExecutionResult done,
-                   link::execute_plan(link::plan_unlink(repo.home, std::move(chosen.files)), *files,
-                                      repo, "Unlinking", command.quiet));
+                   link::execute_plan(std::move(plan), *files, repo, "Unlinking", command.quiet));
   report(done, ui::Unlinked{done.count, done.skipped}, command);
   return {};
 }

@@ -131,8 +131,8 @@ TEST(LinkExecutors, UnlinkRemovesAnyLinkAndSkipsOtherPaths) {
 
     const std::unique_ptr<FileSystem> real = make_file_system(false);
     CapturedFd out(STDOUT_FILENO, CapturedFd::Kind::file);
-    const Result<ExecutionResult> unlinked =
-        execute_plan(plan_unlink(home.box.home(), files), *real, home.repo, "Unlinking", c.quiet);
+    const Result<ExecutionResult> unlinked = execute_plan(
+        plan_unlink(home.box.home(), files).value(), *real, home.repo, "Unlinking", c.quiet);
     EXPECT_EQ(out.finish(), c.out);
     ASSERT_TRUE(unlinked) << unlinked.error().message();
     EXPECT_EQ(labels_of(*unlinked),

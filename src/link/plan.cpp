@@ -42,6 +42,25 @@ Action action_for(ActionKind kind, repo::ManagedFile&& file, fs::FileKind home) 
   return action;
 }
 
+// One action for each of `files`, in their order: `decide` gives its kind from what is at its
+// HOME path. With `needs_source`, a file whose source is gone is passed over first.
+template <class Decide>
+Result<Plan> plan_each(const stdfs::path& home, std::vector<repo::ManagedFile> files,
+                       bool needs_source, const Decide& decide) {
+  Plan plan;
+  plan.actions.reserve(files.size());
+  for (repo::ManagedFile& file : files) {
+    if (needs_source && !fs::exists(file.source)) {
+      plan.actions.push_back(action_for(ActionKind::skip, std::move(file)));
+      continue;
+    }
+    const fs::FileKind kind = home_kind(home, file);
+    KESTL_TRY_ASSIGN(const ActionKind decided, decide(file, kind));
+    plan.actions.push_back(action_for(decided, std::move(file), kind));
+  }
+  return plan;
+}
+
 }  // namespace
 
 std::string store_label_text(const Action& action, bool dry_run) {
@@ -99,51 +118,30 @@ std::optional<ActionKind> link_action(LinkState state, bool force) {
 }
 
 Result<Plan> plan_restore(const stdfs::path& home, std::vector<repo::ManagedFile> files) {
-  Plan plan;
-  plan.actions.reserve(files.size());
-  for (repo::ManagedFile& file : files) {
-    if (!fs::exists(file.source)) {
-      plan.actions.push_back(action_for(ActionKind::skip, std::move(file)));
-      continue;
-    }
-    // A rename would silently replace whatever the user keeps at the HOME path by now.
-    const fs::FileKind kind = home_kind(home, file);
-    if (is_occupied(kind)) {
-      return Error("Cannot restore " + text::display_path(file.rel) +
-                   ": something that is not a symlink is in its place in HOME");
-    }
-    plan.actions.push_back(action_for(ActionKind::restore, std::move(file), kind));
-  }
-  return plan;
+  return plan_each(home, std::move(files), true,
+                   [](const repo::ManagedFile& file, fs::FileKind kind) -> Result<ActionKind> {
+                     // A rename would silently replace whatever the user keeps at the HOME path.
+                     if (is_occupied(kind)) {
+                       return Error("Cannot restore " + text::display_path(file.rel) +
+                                    ": something that is not a symlink is in its place in HOME");
+                     }
+                     return ActionKind::restore;
+                   });
 }
 
-Plan plan_unlink(const stdfs::path& home, std::vector<repo::ManagedFile> files) {
-  Plan plan;
-  plan.actions.reserve(files.size());
-  for (repo::ManagedFile& file : files) {
-    const fs::FileKind kind = home_kind(home, file);
-    if (kind != fs::FileKind::symlink) {
-      plan.actions.push_back(action_for(ActionKind::skip, std::move(file), kind));
-      continue;
-    }
-    plan.actions.push_back(action_for(ActionKind::unlink, std::move(file)));
-  }
-  return plan;
+Result<Plan> plan_unlink(const stdfs::path& home, std::vector<repo::ManagedFile> files) {
+  return plan_each(home, std::move(files), false,
+                   [](const repo::ManagedFile& /*file*/, fs::FileKind kind) -> Result<ActionKind> {
+                     return kind == fs::FileKind::symlink ? ActionKind::unlink : ActionKind::skip;
+                   });
 }
 
-Plan plan_delete(const stdfs::path& home, std::vector<repo::ManagedFile> files, bool purge) {
-  Plan plan;
-  plan.actions.reserve(files.size());
-  for (repo::ManagedFile& file : files) {
-    if (!fs::exists(file.source)) {
-      plan.actions.push_back(action_for(ActionKind::skip, std::move(file)));
-      continue;
-    }
-    const fs::FileKind kind = home_kind(home, file);
-    plan.actions.push_back(action_for(
-        purge ? ActionKind::delete_purge : ActionKind::delete_to_trash, std::move(file), kind));
-  }
-  return plan;
+Result<Plan> plan_delete(const stdfs::path& home, std::vector<repo::ManagedFile> files,
+                         bool purge) {
+  const ActionKind deletion = purge ? ActionKind::delete_purge : ActionKind::delete_to_trash;
+  return plan_each(home, std::move(files), true,
+                   [deletion](const repo::ManagedFile& /*file*/,
+                              fs::FileKind /*kind*/) -> Result<ActionKind> { return deletion; });
 }
 
 }  // namespace kestl::link

@@ -73,12 +73,12 @@ Result<Plan> plan_restore(const std::filesystem::path& home, std::vector<repo::M
 
 // unlink: each HOME path that is a link goes, wherever it points; a missing path is skipped, and
 // anything else is skipped with the warning "{rel} is not a symlink".
-Plan plan_unlink(const std::filesystem::path& home, std::vector<repo::ManagedFile> files);
+Result<Plan> plan_unlink(const std::filesystem::path& home, std::vector<repo::ManagedFile> files);
 
 // del: each file whose source exists loses its HOME link and its source (to the trash, or
 // erased with `purge`); the others are skipped. Something other than a link at the HOME path
 // stays, with the warning "{rel} is not a symlink".
-Plan plan_delete(const std::filesystem::path& home, std::vector<repo::ManagedFile> files,
-                 bool purge);
+Result<Plan> plan_delete(const std::filesystem::path& home, std::vector<repo::ManagedFile> files,
+                         bool purge);
 
 }  // namespace kestl::link

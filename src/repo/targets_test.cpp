@@ -18,32 +18,15 @@ namespace {
 
 namespace stdfs = std::filesystem;
 using test::ScopedCwd;
-using test::TempDir;
 using test::write_file;
 
 using Paths = std::vector<stdfs::path>;
 
-// A HOME in a fresh temporary directory (symbolic links resolved, as getcwd reports it), with
-// the repository at HOME/.dotfiles.
-class HomeTest : public ::testing::Test {
+// A HOME with its repository, and ways to reach and fill the repository.
+class HomeTest : public test::HomeTree {
  protected:
-  HomeTest()
-      : base_(stdfs::canonical(dir_.path())), home_(base_ / "home"), root_(home_ / ".dotfiles") {
-    stdfs::create_directories(root_);
-    stdfs::create_directories(base_ / "elsewhere");
-  }
-
-  const stdfs::path& base() const { return base_; }
-  const stdfs::path& home() const { return home_; }
-  const stdfs::path& root() const { return root_; }
-  Repo repo() const { return Repo{Config{}, root_, home_}; }
-  void put(const stdfs::path& in_repo) const { write_file(root_ / in_repo, in_repo.string()); }
-
- private:
-  TempDir dir_;
-  stdfs::path base_;
-  stdfs::path home_;
-  stdfs::path root_;
+  Repo repo() const { return Repo{Config{}, root(), home()}; }
+  void put(const stdfs::path& in_repo) const { write_file(root() / in_repo, in_repo.string()); }
 };
 
 // A repository with shared files, two profiles, legacy files and the repository's own files;

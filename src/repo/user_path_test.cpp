@@ -24,26 +24,7 @@ using test::write_file;
 
 using Paths = std::vector<stdfs::path>;
 
-// A HOME in a fresh temporary directory (symbolic links resolved, as getcwd reports it), with
-// the repository at HOME/.dotfiles.
-class UserPathTest : public ::testing::Test {
- protected:
-  UserPathTest()
-      : base_(stdfs::canonical(dir_.path())), home_(base_ / "home"), root_(home_ / ".dotfiles") {
-    stdfs::create_directories(root_);
-    stdfs::create_directories(base_ / "elsewhere");
-  }
-
-  const stdfs::path& base() const { return base_; }
-  const stdfs::path& home() const { return home_; }
-  const stdfs::path& root() const { return root_; }
-
- private:
-  TempDir dir_;
-  stdfs::path base_;
-  stdfs::path home_;
-  stdfs::path root_;
-};
+using UserPathTest = test::HomeTree;
 
 TEST(ExpandPath, ExpandsHomeFormsAndAnchorsTheRestAtTheCurrentDirectory) {
   TempDir dir;

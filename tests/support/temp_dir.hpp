@@ -54,4 +54,27 @@ inline std::string read_file(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// A HOME in a fresh temporary directory (symbolic links resolved, as getcwd reports it), with
+// the repository at HOME/.dotfiles and a directory "elsewhere" beside HOME.
+class HomeTree : public ::testing::Test {
+ protected:
+  HomeTree()
+      : base_(std::filesystem::canonical(dir_.path())),
+        home_(base_ / "home"),
+        root_(home_ / ".dotfiles") {
+    std::filesystem::create_directories(root_);
+    std::filesystem::create_directories(base_ / "elsewhere");
+  }
+
+  const std::filesystem::path& base() const { return base_; }
+  const std::filesystem::path& home() const { return home_; }
+  const std::filesystem::path& root() const { return root_; }
+
+ private:
+  TempDir dir_;
+  std::filesystem::path base_;
+  std::filesystem::path home_;
+  std::filesystem::path root_;
+};
+
 }  // namespace kestl::test
