@@ -285,7 +285,7 @@ class Adder {
                                   " usually holds credentials, which git keeps in plain text; " +
                                   secret_add_command(shown_rel) + " keeps it encrypted instead");
     }
-    KESTL_TRY_ASSIGN(const link::Action action, plan_file(home_path, rel, is_link, linked));
+    KESTL_TRY_ASSIGN(const link::Action action, plan_file(home_path, rel, dest, is_link, linked));
     if (const Result<void> done = link::execute(action, *files_, repo_); !done) {
       if (link::is_already_stored(done.error())) {
         return already_stored(shown_rel);
@@ -297,20 +297,20 @@ class Adder {
                          storage_.name() + "/" + shown_rel};
   }
 
-  // How the file gets stored. Only --force, which replaces a stored copy, looks for one first;
-  // otherwise the move or copy refuses to replace it.
-  Result<link::Action> plan_file(const stdfs::path& home_path, const stdfs::path& rel, bool is_link,
-                                 bool linked) {
+  // How the file gets stored at `dest`. Only --force, which replaces a stored copy, looks for one
+  // first; otherwise the move or copy refuses to replace it. The action names rel and dest.
+  Result<link::Action> plan_file(const stdfs::path& home_path, const stdfs::path& rel,
+                                 const stdfs::path& dest, bool is_link, bool linked) {
     link::Action action{.kind = link::ActionKind::store,
                         .rel = rel.native(),
-                        .source = (storage_root_ / rel).native(),
+                        .source = dest.native(),
                         .nolink = command_.nolink};
     if (linked) {
       action.kind = link::ActionKind::keep_stored;
       return action;
     }
     if (command_.force) {
-      KESTL_TRY_ASSIGN(const fs::FileKind stored, fs::kind_of(action.source));
+      KESTL_TRY_ASSIGN(const fs::FileKind stored, fs::kind_of(dest));
       action.replaces_stored = stored != fs::FileKind::missing;
     }
     action.from_link = is_link;

@@ -111,7 +111,7 @@ class DryRunFileSystem final : public FileSystem {
 
 // The repository directories a moved or deleted source may leave empty are pruned up to the
 // root; a source outside the root leaves nothing there to prune.
-void prune_source_parents(FileSystem& files, const repo::Repo& repo, const std::string& source) {
+void prune_source_parents(FileSystem& files, const repo::Repo& repo, std::string_view source) {
   if (const auto repo_rel = repo::home_relative(source, repo.root)) {
     files.prune_empty_parents(repo.root, *repo_rel);
   }
@@ -123,7 +123,7 @@ Result<void> make_parents(FileSystem& files, const stdfs::path& path) {
                       "Failed to create directory: " + text::display_path(path.parent_path()));
 }
 
-Result<void> make_link(FileSystem& files, const std::string& source, const stdfs::path& link) {
+Result<void> make_link(FileSystem& files, std::string_view source, const stdfs::path& link) {
   return with_context(files.link(source, link),
                       "Failed to create symlink: " + text::display_path(link));
 }
@@ -221,12 +221,11 @@ bool is_already_stored(const Error& error) {
   return error.causes().empty() && error.os_error() == EEXIST;
 }
 
-Result<LinkState> link_file(FileSystem& files, const repo::Repo& repo, std::string rel,
-                            std::string source) {
+Result<LinkState> link_file(FileSystem& files, const repo::Repo& repo, std::string_view rel,
+                            std::string_view source) {
   const LinkState state = link_state(repo.home, rel, source);
   if (const std::optional<ActionKind> kind = link_action(state, false)) {
-    KESTL_TRY(execute(Action{.kind = *kind, .rel = std::move(rel), .source = std::move(source)},
-                      files, repo));
+    KESTL_TRY(execute(Action{.kind = *kind, .rel = rel, .source = source}, files, repo));
   }
   return state;
 }
@@ -234,13 +233,14 @@ Result<LinkState> link_file(FileSystem& files, const repo::Repo& repo, std::stri
 Result<ExecutionResult> execute_plan(Plan plan, FileSystem& files, const repo::Repo& repo,
                                      std::string_view doing, bool quiet) {
   ExecutionResult result;
-  // Every action usually gets a row: one allocation, never a copy of the rows while they grow.
-  result.rows.targets.reserve(plan.actions.size());
-  ui::Progress progress(doing, plan.actions.size());
-  for (Action& action : plan.actions) {
+  // Every file usually gets a row: one allocation, never a copy of the rows while they grow.
+  result.rows.targets.reserve(plan.files.size());
+  ui::Progress progress(doing, plan.files.size());
+  for (std::size_t i = 0; i < plan.files.size(); ++i) {
+    const Action action = plan.action(i);
     progress.step(action.rel);
-    if (!action.warning.empty() && !quiet) {
-      ui::print_warning(action.warning);
+    if (plan.steps[i].not_a_symlink && !quiet) {
+      ui::print_warning(text::display_path(action.rel) + " is not a symlink");
     }
     if (action.kind == ActionKind::skip) {
       ++result.skipped;
@@ -250,9 +250,9 @@ Result<ExecutionResult> execute_plan(Plan plan, FileSystem& files, const repo::R
     if (result.rows.label.empty()) {
       result.rows.label = row_label(action, files.dry_run());
     }
-    // A done action's rel becomes its row's target, so the rows of a large plan take the place
-    // of texts already held.
-    result.rows.targets.push_back(text::display_path(std::move(action.rel)));
+    // A done file's rel becomes its row's target, so the rows of a large plan take the place of
+    // texts already held.
+    result.rows.targets.push_back(text::display_path(std::move(plan.files[i].rel)));
     ++result.count;
   }
   return result;

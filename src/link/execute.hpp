@@ -74,8 +74,8 @@ bool is_already_stored(const Error& error);
 
 // Links the HOME path `rel` to `source` unless it is linked there already or holds something
 // of the user's own, replacing a link that leads elsewhere; gives the state it found.
-Result<LinkState> link_file(FileSystem& files, const repo::Repo& repo, std::string rel,
-                            std::string source);
+Result<LinkState> link_file(FileSystem& files, const repo::Repo& repo, std::string_view rel,
+                            std::string_view source);
 
 // What a run of a plan did: the actions carried out (or planned in a dry run), the files passed
 // over, and one row per action in plan order, all under the plan's one label.

@@ -220,7 +220,7 @@ TEST(LinkExecutors, RestoreAcrossFileSystemsLeavesTheFileInHome) {
   home.box.symlink("mnt/.app/conf", source);
   const Result<void> restored = execute(Action{.kind = ActionKind::restore,
                                                .rel = "mnt/.app/conf",
-                                               .source = source,
+                                               .source = source.native(),
                                                .removes_link = true},
                                         *make_file_system(false), home.repo);
   ASSERT_TRUE(restored) << restored.error().message();

@@ -23,23 +23,9 @@ fs::FileKind home_kind(const stdfs::path& home, const repo::ManagedFile& file) {
   return fs::kind_of(home / file.rel).value_or(fs::FileKind::missing);
 }
 
-Action action_for(ActionKind kind, repo::ManagedFile&& file) {
-  return Action{.kind = kind, .rel = std::move(file.rel), .source = std::move(file.source)};
-}
-
 // Whether the HOME path holds something of the user's own rather than a link or nothing.
 bool is_occupied(fs::FileKind kind) {
   return kind != fs::FileKind::missing && kind != fs::FileKind::symlink;
-}
-
-// The action, warning "{rel} is not a symlink" when the HOME path is occupied.
-Action action_for(ActionKind kind, repo::ManagedFile&& file, fs::FileKind home) {
-  Action action = action_for(kind, std::move(file));
-  if (is_occupied(home)) {
-    action.warning = text::display_path(action.rel) + " is not a symlink";
-  }
-  action.removes_link = home == fs::FileKind::symlink;
-  return action;
 }
 
 // One action for each of `files`, in their order: `decide` gives its kind from what is at its
@@ -47,21 +33,30 @@ Action action_for(ActionKind kind, repo::ManagedFile&& file, fs::FileKind home) 
 template <class Decide>
 Result<Plan> plan_each(const stdfs::path& home, std::vector<repo::ManagedFile> files,
                        bool needs_source, const Decide& decide) {
-  Plan plan;
-  plan.actions.reserve(files.size());
-  for (repo::ManagedFile& file : files) {
+  Plan plan{.files = std::move(files), .steps = {}};
+  plan.steps.reserve(plan.files.size());
+  for (const repo::ManagedFile& file : plan.files) {
     if (needs_source && !fs::exists(file.source)) {
-      plan.actions.push_back(action_for(ActionKind::skip, std::move(file)));
+      plan.steps.push_back({});
       continue;
     }
     const fs::FileKind kind = home_kind(home, file);
     KESTL_TRY_ASSIGN(const ActionKind decided, decide(file, kind));
-    plan.actions.push_back(action_for(decided, std::move(file), kind));
+    plan.steps.push_back({.kind = decided,
+                          .removes_link = kind == fs::FileKind::symlink,
+                          .not_a_symlink = is_occupied(kind)});
   }
   return plan;
 }
 
 }  // namespace
+
+Action Plan::action(std::size_t i) const {
+  return Action{.kind = steps[i].kind,
+                .rel = files[i].rel,
+                .source = files[i].source,
+                .removes_link = steps[i].removes_link};
+}
 
 std::string store_label_text(const Action& action, bool dry_run) {
   std::string text = dry_run ? "Would add" : "Added";

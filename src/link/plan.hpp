@@ -4,9 +4,11 @@
 // changes nothing and decides every action and every refusal; execute.hpp carries the actions
 // out, for real or as a dry run, so both print the same rows.
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "link/primitives.hpp"
@@ -31,11 +33,12 @@ enum class ActionKind {
   skip,             // nothing: the file is passed over
 };
 
-// One planned change of one managed file.
+// One change of one managed file, as the executor carries it out. It names its paths without
+// owning them: they belong to the plan or to the caller, and must outlive the action.
 struct Action {
-  ActionKind kind;
-  std::string rel{};     // HOME-relative path, as scanned
-  std::string source{};  // the stored file, absolute
+  ActionKind kind = ActionKind::skip;
+  std::string_view rel{};     // HOME-relative path, as scanned
+  std::string_view source{};  // the stored file, absolute
   // restore and delete: a link at the HOME path goes first.
   bool removes_link = false;
   // store: the HOME path is a link, whose file is copied; then the link goes.
@@ -44,8 +47,6 @@ struct Action {
   bool replaces_stored = false;
   // store: the stored file is never linked, its pattern goes to .kestlignore.
   bool nolink = false;
-  // Said when the action's turn comes, before it is carried out; empty for none.
-  std::string warning{};
 };
 
 // The label of an action's row: what was done ("Created", "Updated (old moved to trash)" with
@@ -57,9 +58,21 @@ std::string row_label(const Action& action, bool dry_run);
 // "Added (nolink)", either followed by " (old moved to trash)"; "Would add …" in a dry run.
 std::string store_label_text(const Action& action, bool dry_run);
 
-// The actions of one command over a list of files: one per file, in the list's order.
+// What a planner decided for one file.
+struct Step {
+  ActionKind kind = ActionKind::skip;
+  bool removes_link = false;   // as Action's
+  bool not_a_symlink = false;  // "{rel} is not a symlink" is said when the step's turn comes
+};
+
+// The actions of one command over a list of files, in the list's order: the files and one small
+// step each, so that a plan for many files costs little beside the list itself.
 struct Plan {
-  std::vector<Action> actions;
+  std::vector<repo::ManagedFile> files;
+  std::vector<Step> steps;
+
+  // The action of files[i].
+  Action action(std::size_t i) const;
 };
 
 // How a HOME path in `state` gets linked to its source: nothing when it is linked already, or
