@@ -450,16 +450,32 @@ class Adder {
   std::size_t skipped_ = 0;
 };
 
+// The paths typed, or the one the picker returns when none is.
+Result<std::vector<std::string>> paths_to_add(const repo::Repo& repo, const AddCommand& command) {
+  if (!command.paths.empty()) {
+    return command.paths;
+  }
+  KESTL_TRY_ASSIGN(std::string picked,
+                   pick::pick_file(repo, std::nullopt, "Add file\n--------\n", true));
+  return std::vector<std::string>{std::move(picked)};
+}
+
+// Links what was added. After one directory, the relink need not read again the links just made
+// to its files.
+Result<void> relink(const repo::Repo& repo, Adder& adder, const std::vector<PathToAdd>& targets) {
+  std::optional<link::JustLinked> linked;
+  if (targets.size() == 1 && targets.front().directory) {
+    linked = adder.take_just_linked(targets.front());
+  }
+  return link::apply_links(
+      repo, link::ApplyOptions{.quiet = true, .just_linked = linked ? &*linked : nullptr});
+}
+
 }  // namespace
 
 Result<void> run_add(const repo::Repo& repo, const AddCommand& command) {
   KESTL_TRY_ASSIGN(repo::Storage storage, choose_storage(repo, command.profile));
-  std::vector<std::string> texts = command.paths;
-  if (texts.empty()) {
-    KESTL_TRY_ASSIGN(std::string picked,
-                     pick::pick_file(repo, std::nullopt, "Add file\n--------\n", true));
-    texts.push_back(std::move(picked));
-  }
+  KESTL_TRY_ASSIGN(const std::vector<std::string> texts, paths_to_add(repo, command));
   KESTL_TRY_ASSIGN(stdfs::path storage_root, storage.directory_to_change(repo.root));
   Adder adder(repo, command, std::move(storage), std::move(storage_root));
   std::vector<PathToAdd> targets;
@@ -473,13 +489,7 @@ Result<void> run_add(const repo::Repo& repo, const AddCommand& command) {
   }
   adder.report();
   if (adder.count() > 0 && !command.dry_run && !command.nolink) {
-    // After one directory, the relink need not read again the links just made to its files.
-    std::optional<link::JustLinked> linked;
-    if (targets.size() == 1 && targets.front().directory) {
-      linked = adder.take_just_linked(targets.front());
-    }
-    KESTL_TRY(link::apply_links(
-        repo, link::ApplyOptions{.quiet = true, .just_linked = linked ? &*linked : nullptr}));
+    KESTL_TRY(relink(repo, adder, targets));
   }
   const std::string label = texts.size() == 1 ? text::display_path(texts.front())
                                               : std::to_string(texts.size()) + " targets";

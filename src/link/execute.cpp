@@ -140,25 +140,74 @@ Result<void> delete_source(FileSystem& files, const Action& action) {
   return files.trash(action.source);
 }
 
+// Where an action changes things: its HOME path, and the repository its source lies in.
+struct Places {
+  const repo::Repo& repo;
+  stdfs::path home_path;
+};
+
+// Replaces what is at the HOME path (done by `clear`) with a link to the source.
+template <class Clear>
+Result<void> link_after(FileSystem& files, const Action& action, const Places& at, Clear clear) {
+  KESTL_TRY(clear());
+  return make_link(files, action.source, at.home_path);
+}
+
+Result<void> unlink_home(FileSystem& files, const Action& action, const Places& at) {
+  KESTL_TRY(remove_link(files, at.home_path));
+  files.prune_empty_parents(at.repo.home, action.rel);
+  return {};
+}
+
+Result<void> restore(FileSystem& files, const Action& action, const Places& at) {
+  // Without a link there, the HOME path's directories may be missing too.
+  KESTL_TRY(action.removes_link ? remove_link(files, at.home_path)
+                                : make_parents(files, at.home_path));
+  KESTL_TRY(files.move(action.source, at.home_path));
+  prune_source_parents(files, at.repo, action.source);
+  return {};
+}
+
+Result<void> remove_managed(FileSystem& files, const Action& action, const Places& at) {
+  if (action.removes_link) {
+    KESTL_TRY(remove_link(files, at.home_path));
+  }
+  KESTL_TRY(delete_source(files, action));
+  prune_source_parents(files, at.repo, action.source);
+  return {};
+}
+
+// Takes the HOME file into the storage: a move, or from a link a copy, after which the link goes.
+Result<void> take_in(FileSystem& files, const Action& action, const Places& at) {
+  if (!action.from_link) {
+    return files.move(at.home_path, action.source);
+  }
+  KESTL_TRY(files.copy(at.home_path, action.source));
+  return files.remove_link(at.home_path);
+}
+
+Result<void> ignore_file(FileSystem& files, const Action& action, const Places& at) {
+  return files.add_ignore_pattern(at.repo.root, repo::pattern_for_file(action.rel));
+}
+
 // Moves (or, from a link, copies) the HOME file into its storage, then links it back or, with
 // nolink, keeps it out of the links and of git.
-Result<void> store(FileSystem& files, const repo::Repo& repo, const Action& action,
-                   const stdfs::path& home_path) {
+Result<void> store(FileSystem& files, const Action& action, const Places& at) {
   KESTL_TRY(files.make_parents(action.source));
   if (action.replaces_stored) {
     // The stored copy replaced may hold changes found nowhere else.
     KESTL_TRY(files.trash(action.source));
   }
-  if (action.from_link) {
-    KESTL_TRY(files.copy(home_path, action.source));
-    KESTL_TRY(files.remove_link(home_path));
-  } else {
-    KESTL_TRY(files.move(home_path, action.source));
-  }
+  KESTL_TRY(take_in(files, action, at));
   if (action.nolink) {
-    return files.add_ignore_pattern(repo.root, repo::pattern_for_file(action.rel));
+    return ignore_file(files, action, at);
   }
-  return files.link(action.source, home_path);
+  return files.link(action.source, at.home_path);
+}
+
+Result<void> keep_stored(FileSystem& files, const Action& action, const Places& at) {
+  KESTL_TRY(files.remove_link(at.home_path));
+  return ignore_file(files, action, at);
 }
 
 }  // namespace
@@ -171,46 +220,28 @@ std::unique_ptr<FileSystem> make_file_system(bool dry_run) {
 }
 
 Result<void> execute(const Action& action, FileSystem& files, const repo::Repo& repo) {
-  const stdfs::path home_path = repo.home / action.rel;
+  const Places at{repo, repo.home / action.rel};
   switch (action.kind) {
     case ActionKind::create_link:
-      KESTL_TRY(make_parents(files, home_path));
-      return make_link(files, action.source, home_path);
+      return link_after(files, action, at, [&] { return make_parents(files, at.home_path); });
     case ActionKind::trash_and_link:
       // What --force replaces is the user's own file or directory: it goes to the trash.
-      KESTL_TRY(files.trash(home_path));
-      return make_link(files, action.source, home_path);
+      return link_after(files, action, at, [&] { return files.trash(at.home_path); });
     case ActionKind::replace_link:
-      KESTL_TRY(remove_link(files, home_path));
-      return make_link(files, action.source, home_path);
+      return link_after(files, action, at, [&] { return remove_link(files, at.home_path); });
     case ActionKind::remove_link:
-      return remove_link(files, home_path);
+      return remove_link(files, at.home_path);
     case ActionKind::unlink:
-      KESTL_TRY(remove_link(files, home_path));
-      files.prune_empty_parents(repo.home, action.rel);
-      return {};
+      return unlink_home(files, action, at);
     case ActionKind::restore:
-      if (action.removes_link) {
-        KESTL_TRY(remove_link(files, home_path));  // the link's directory is there
-      } else {
-        KESTL_TRY(make_parents(files, home_path));
-      }
-      KESTL_TRY(files.move(action.source, home_path));
-      prune_source_parents(files, repo, action.source);
-      return {};
+      return restore(files, action, at);
     case ActionKind::delete_to_trash:
     case ActionKind::delete_purge:
-      if (action.removes_link) {
-        KESTL_TRY(remove_link(files, home_path));
-      }
-      KESTL_TRY(delete_source(files, action));
-      prune_source_parents(files, repo, action.source);
-      return {};
+      return remove_managed(files, action, at);
     case ActionKind::store:
-      return store(files, repo, action, home_path);
+      return store(files, action, at);
     case ActionKind::keep_stored:
-      KESTL_TRY(files.remove_link(home_path));
-      return files.add_ignore_pattern(repo.root, repo::pattern_for_file(action.rel));
+      return keep_stored(files, action, at);
     case ActionKind::skip:
       return {};
   }

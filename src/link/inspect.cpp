@@ -14,48 +14,74 @@ std::size_t LinkHealth::total() const {
   return std::accumulate(counts_.begin(), counts_.end(), std::size_t{0});
 }
 
-Result<std::size_t> inspect_links(const repo::Repo& repo, const Result<repo::Profiles>& store,
-                                  const std::optional<std::string>& scope,
-                                  const InspectVisit& visit) {
-  const std::optional<std::string> active = store ? store->active : std::nullopt;
-  std::size_t rels = 0;
-  std::optional<ui::Progress> progress;
-  const auto start = [&](std::size_t count) {
-    rels = count;
-    progress.emplace("Checking", count);
-  };
-  const auto check = [&](const repo::ManagedFile& file, std::string_view expected) {
-    visit(file, link_state(repo.home, file.rel, expected));
-  };
-  if (scope) {
-    std::string last_rel;  // the progress counts rels
-    KESTL_TRY(repo::for_each_scanned_file(repo.root, start, [&](const repo::ManagedFile& file) {
-      if (!store) {
-        return Result<void>(store.error());
-      }
-      if (file.rel != last_rel) {
-        progress->step(file.rel);
-        last_rel = file.rel;
-      }
-      if (file.profile == *scope) {
-        check(file, repo::source_for(repo.root, active, file.rel).native());
-      }
-      return Result<void>();
-    }));
-    return rels;
+namespace {
+
+// The scan's progress line, counted in rels, started once the scan knows how many there are.
+class ScanProgress {
+ public:
+  void start(std::size_t rels) {
+    rels_ = rels;
+    progress_.emplace("Checking", rels);
   }
-  KESTL_TRY(repo::for_each_scanned_rel(
-      repo.root, active, start, [&](const std::string& rel, const repo::ManagedFile* effective) {
+  void step(const std::string& rel) { progress_->step(rel); }
+  std::size_t rels() const { return rels_; }
+
+ private:
+  std::size_t rels_ = 0;
+  std::optional<ui::Progress> progress_;
+};
+
+// Every file of the storage `scope`, against the variant the active profile uses.
+Result<void> inspect_scope(const repo::Repo& repo, const Result<repo::Profiles>& store,
+                           const std::string& scope, ScanProgress& progress,
+                           const InspectVisit& visit) {
+  const std::optional<std::string> active = store ? store->active : std::nullopt;
+  std::string last_rel;  // the progress counts rels
+  return repo::for_each_scanned_file(
+      repo.root, [&](std::size_t rels) { progress.start(rels); },
+      [&](const repo::ManagedFile& file) {
         if (!store) {
           return Result<void>(store.error());
         }
-        progress->step(rel);
-        if (effective) {
-          check(*effective, effective->source);
+        if (file.rel != last_rel) {
+          progress.step(file.rel);
+          last_rel = file.rel;
+        }
+        if (file.profile == scope) {
+          const std::string expected = repo::source_for(repo.root, active, file.rel).native();
+          visit(file, link_state(repo.home, file.rel, expected));
         }
         return Result<void>();
-      }));
-  return rels;
+      });
+}
+
+// Every file the active profile uses.
+Result<void> inspect_effective(const repo::Repo& repo, const Result<repo::Profiles>& store,
+                               ScanProgress& progress, const InspectVisit& visit) {
+  const std::optional<std::string> active = store ? store->active : std::nullopt;
+  return repo::for_each_scanned_rel(
+      repo.root, active, [&](std::size_t rels) { progress.start(rels); },
+      [&](const std::string& rel, const repo::ManagedFile* effective) {
+        if (!store) {
+          return Result<void>(store.error());
+        }
+        progress.step(rel);
+        if (effective) {
+          visit(*effective, link_state(repo.home, effective->rel, effective->source));
+        }
+        return Result<void>();
+      });
+}
+
+}  // namespace
+
+Result<std::size_t> inspect_links(const repo::Repo& repo, const Result<repo::Profiles>& store,
+                                  const std::optional<std::string>& scope,
+                                  const InspectVisit& visit) {
+  ScanProgress progress;
+  KESTL_TRY(scope ? inspect_scope(repo, store, *scope, progress, visit)
+                  : inspect_effective(repo, store, progress, visit));
+  return progress.rels();
 }
 
 LinkHealth inspect_files(const std::filesystem::path& home,

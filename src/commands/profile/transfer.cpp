@@ -172,6 +172,20 @@ Result<bool> transfer_file(const repo::Repo& repo, link::FileSystem& files, cons
   return true;
 }
 
+// Copies or moves every selected path; gives how many it did.
+Result<std::size_t> transfer_all(const repo::Repo& repo, link::FileSystem& files, const Ends& ends,
+                                 TransferMode mode, const Selection& selection) {
+  std::size_t count = 0;
+  ui::Progress progress(mode == TransferMode::copy ? "Copying" : "Moving",
+                        selection.paths().size());
+  for (const stdfs::path& rel : selection.paths()) {
+    progress.step(rel.native());
+    KESTL_TRY_ASSIGN(const bool done, transfer_file(repo, files, ends, mode, rel));
+    count += done ? 1 : 0;
+  }
+  return count;
+}
+
 // After a move: the directories it emptied in the storages go, and so does the source
 // profile's directory once nothing is left in it.
 Result<void> remove_emptied(const repo::Repo& repo, link::FileSystem& files, const End& from) {
@@ -214,17 +228,8 @@ Result<void> transfer(const repo::Repo& repo, const ProfileCommand::Transfer& co
   KESTL_TRY_ASSIGN(stdfs::path to_dir, to.directory_to_change(repo.root));
   const Ends ends{{from, std::move(from_dir)}, {to, std::move(to_dir)}};
   KESTL_TRY_ASSIGN(const Selection selection, select_paths(repo, ends, command.files));
-  std::size_t count = 0;
   const std::unique_ptr<link::FileSystem> files = link::make_file_system(false);
-  {
-    ui::Progress progress(mode == TransferMode::copy ? "Copying" : "Moving",
-                          selection.paths().size());
-    for (const stdfs::path& rel : selection.paths()) {
-      progress.step(rel.native());
-      KESTL_TRY_ASSIGN(const bool done, transfer_file(repo, *files, ends, mode, rel));
-      count += done ? 1 : 0;
-    }
-  }
+  KESTL_TRY_ASSIGN(const std::size_t count, transfer_all(repo, *files, ends, mode, selection));
   if (count == 0) {
     ui::write_out(ui::style("Nothing to do.", ui::k_dim) + "\n");
     return {};
