@@ -6,13 +6,22 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:?usage: tools/tidy.sh BUILD_DIR}
-log=$(mktemp)
-trap 'rm -f "$log"' EXIT
+jobs=${JOBS:-2}
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
 status=0
-run-clang-tidy -p "$build" -j "${JOBS:-2}" -quiet "$(pwd)/(src|tests/support)/(?!.*_test\.cpp$)" \
-  >"$log" 2>&1 || status=$?
+run-clang-tidy -p "$build" -j "$jobs" -quiet "$(pwd)/(src|tests/support)/(?!.*_test\.cpp$)" \
+  >"$logs/sources.log" 2>&1 || status=$?
+# Several test helpers are headers alone, which no compile command names and HeaderFilterRegex
+# leaves out: each helper header is checked on its own, with a command clang-tidy borrows from a
+# neighbouring file. One log each, so that findings of parallel runs do not interleave.
+export build logs
+printf '%s\0' tests/support/*.hpp | xargs -0 -P "$jobs" -I{} bash -c \
+  'clang-tidy -p "$build" -quiet "$1" >"$logs/header-$(basename "$1").log" 2>&1' _ {} ||
+  status=$?
 # The runner echoes each command and clang counts what it suppressed; neither is a finding.
-grep -v -E '^(clang-tidy(-[0-9]+)? |[0-9]+ warnings?( and [0-9]+ errors?)? generated\.$)' "$log" || true
+cat "$logs"/*.log |
+  grep -v -E '^(clang-tidy(-[0-9]+)? |[0-9]+ warnings?( and [0-9]+ errors?)? generated\.$)' || true
 if [ "$status" -ne 0 ]; then
   echo "clang-tidy found problems (above)" >&2
 fi

@@ -154,50 +154,32 @@ std::string values_of(ValueKind kind, const std::string& fn) {
   return fish_quote("(" + fn + "_values " + std::string(query_name(kind)) + ")");
 }
 
-// The `complete` lines of one node, after a blank line.
-std::string node_lines(const Node& node, const std::string& complete, const std::string& fn) {
-  const std::string c =
-      complete + " -n " + fish_word(fn + "_at " + join_mapped(node.path, " ", fish_word));
-  std::string out = "\n";
-  for (const Word& sub : node.subcommands) {
-    // -a takes fish code, so a name needs one more level of quoting.
-    out += c + " -a " + fish_word(fish_word(sub.text)) + " -d " + fish_quote(sub.help) + "\n";
+// What follows the condition in the `complete` line of an option.
+std::string option_arguments(const Option& option, const std::string& fn) {
+  std::string out;
+  if (!option.short_name.empty()) {
+    out += " -s " + fish_word(option.short_name.substr(1));
   }
-  for (const Option& option : node.options) {
-    out += c;
-    if (!option.short_name.empty()) {
-      out += " -s " + fish_word(option.short_name.substr(1));
-    }
-    if (!option.long_name.empty()) {
-      out += " -l " + fish_word(option.long_name.substr(2));
-    }
-    if (option.takes_value) {
-      out += option.kind == ValueKind::path ? " -r -F" : " -r -f -a " + values_of(option.kind, fn);
-    }
-    if (!option.help.empty()) {
-      out += " -d " + fish_quote(option.help);
-    }
-    out += "\n";
+  if (!option.long_name.empty()) {
+    out += " -l " + fish_word(option.long_name.substr(2));
   }
-  for (const Word& value : fixed_values(node)) {
-    out += c + " -a " + fish_word(fish_word(value.text));
-    if (!value.help.empty()) {
-      out += " -d " + fish_quote(value.help);
-    }
-    out += "\n";
+  if (option.takes_value) {
+    out += option.kind == ValueKind::path ? " -r -F" : " -r -f -a " + values_of(option.kind, fn);
   }
-  if (!node.has_listed_positional()) {
-    if (node.has_file_positional() || node.has_multiple_option()) {
-      out += c + " -F\n";
-    }
-    return out;
+  if (!option.help.empty()) {
+    out += " -d " + fish_quote(option.help);
   }
-  // Each positional by its place, so that one listing names and one taking file names
-  // do not mix.
+  return out;
+}
+
+// The `complete` lines of a node's positionals, each by its place, so that one listing names and
+// one taking file names do not mix.
+std::string positional_lines(const Node& node, const std::string& complete, const std::string& fn) {
   const std::string path = join_mapped(node.path, " ", fish_word);
   auto at_arg = [&](const std::string& place) {
     return complete + " -n " + fish_word(fn + "_at_arg " + place + " " + path);
   };
+  std::string out;
   for (std::size_t i = 0; i < node.positionals.size(); ++i) {
     const Positional& positional = node.positionals[i];
     const std::string place = std::to_string(i) + (positional.multiple ? "+" : "");
@@ -208,6 +190,34 @@ std::string node_lines(const Node& node, const std::string& complete, const std:
   }
   if (node.has_multiple_option()) {
     out += at_arg("multi") + " -F\n";
+  }
+  return out;
+}
+
+// The `complete` lines of one node, after a blank line.
+std::string node_lines(const Node& node, const std::string& complete, const std::string& fn) {
+  const std::string c =
+      complete + " -n " + fish_word(fn + "_at " + join_mapped(node.path, " ", fish_word));
+  std::string out = "\n";
+  for (const Word& sub : node.subcommands) {
+    // -a takes fish code, so a name needs one more level of quoting.
+    out += c + " -a " + fish_word(fish_word(sub.text)) + " -d " + fish_quote(sub.help) + "\n";
+  }
+  for (const Option& option : node.options) {
+    out += c + option_arguments(option, fn) + "\n";
+  }
+  for (const Word& value : fixed_values(node)) {
+    out += c + " -a " + fish_word(fish_word(value.text));
+    if (!value.help.empty()) {
+      out += " -d " + fish_quote(value.help);
+    }
+    out += "\n";
+  }
+  if (node.has_listed_positional()) {
+    return out + positional_lines(node, complete, fn);
+  }
+  if (node.has_file_positional() || node.has_multiple_option()) {
+    out += c + " -F\n";
   }
   return out;
 }

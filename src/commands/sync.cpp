@@ -35,14 +35,36 @@ class Sync {
       report_dry_run(pending, ahead, behind);
       return {};
     }
-    if (behind > 0 && ahead == 0) {
-      KESTL_TRY(git_.fast_forward(upstream_));
-    } else if (behind > 0) {
-      KESTL_TRY(merge());
+    KESTL_TRY(pull(ahead, behind));
+    KESTL_TRY_ASSIGN(const std::size_t pushed, push_commits(ahead, behind));
+    if (behind == 0 && pushed == 0) {
+      say_success("Already up to date");
     }
     if (behind > 0) {
-      KESTL_TRY(link::apply_links(repo_, link::ApplyOptions{.quiet = command_.quiet}));
+      say_success("Pulled " + commits(behind) + " from remote");
     }
+    if (pushed > 0) {
+      say_success("Pushed " + commits(pushed) + " to remote");
+    }
+    return {};
+  }
+
+ private:
+  // Takes the remote's commits, if any, and applies the links they bring.
+  Result<void> pull(std::size_t ahead, std::size_t behind) const {
+    if (behind == 0) {
+      return {};
+    }
+    if (ahead == 0) {
+      KESTL_TRY(git_.fast_forward(upstream_));
+    } else {
+      KESTL_TRY(merge());
+    }
+    return link::apply_links(repo_, link::ApplyOptions{.quiet = command_.quiet});
+  }
+
+  // Pushes this machine's commits, the re-encrypted bundle's among them; how many went.
+  Result<std::size_t> push_commits(std::size_t ahead, std::size_t behind) const {
     // The secrets are brought up to date whatever git had to do: a secret changed here is shared
     // even when no other commit is, and a bundle pulled from elsewhere is taken at once.
     KESTL_TRY_ASSIGN(const bool encrypted, refresh_bundle());
@@ -53,19 +75,9 @@ class Sync {
     if (to_push > 0) {
       KESTL_TRY(git_.push(upstream_, command_.force));
     }
-    if (behind == 0 && to_push == 0) {
-      say_success("Already up to date");
-    }
-    if (behind > 0) {
-      say_success("Pulled " + commits(behind) + " from remote");
-    }
-    if (to_push > 0) {
-      say_success("Pushed " + commits(to_push) + " to remote");
-    }
-    return {};
+    return to_push;
   }
 
- private:
   Result<void> check_settings() const {
     if (!git::git_enabled(repo_.config)) {
       return Error(repo_.config.git.enable.value_or(true)

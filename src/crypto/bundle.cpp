@@ -268,64 +268,90 @@ class Reconciler {
     KESTL_TRY(repo::check_entries(entries_));
     KESTL_TRY_ASSIGN(const bool bundle_there, bundle_exists(bundle_));
     record_ = load_record(state_, repo_.root);
-    if (winner_ == Winner::nobody && !worth_a_look(bundle_there)) {
+    KESTL_TRY_ASSIGN(const bool worth_running, worth_reconciling(bundle_there));
+    if (!worth_running) {
       return Refresh::nothing;
     }
-    if (winner_ == Winner::nobody && !gpg_available()) {
-      ui::print_warning("gpg not found in PATH: the secrets were not brought up to date");
-      return Refresh::nothing;
-    }
-    if (winner_ == Winner::bundle && !bundle_there) {
-      return Error("No encrypted bundle found: " + text::display_path(bundle_));
-    }
-    if (record_) {
-      salt_ = record_->salt;
-    } else {
-      KESTL_TRY_ASSIGN(salt_, new_salt());
-    }
+    KESTL_TRY_ASSIGN(salt_, salt_to_use());
     KESTL_TRY(plain_.open());
+    KESTL_TRY_ASSIGN(const std::optional<Decrypted> opened, open_bundle(bundle_there));
+    if (!opened) {
+      return Refresh::nothing;
+    }
     std::vector<TarMember> members;
-    std::string archive;
-    std::vector<std::string> recipients;
     if (bundle_there) {
-      Result<Decrypted> decrypted = decrypt_archive(bundle_, plain_);
-      if (!decrypted && winner_ == Winner::nobody && !changed_here_) {
-        ui::print_warning(
-            "The bundle changed on another machine and could not be decrypted here; the push "
-            "goes on with it as it is. Run kestl secret decrypt to take its files.");
-        return Refresh::nothing;
-      }
-      if (!decrypted && winner_ != Winner::bundle) {
-        return std::move(decrypted).error().wrap(
-            "The passphrase or key in use does not open the bundle " + text::display_path(bundle_) +
-            ": nothing was changed");
-      }
-      KESTL_TRY(decrypted);
-      archive = std::move(decrypted->archive);
-      recipients = std::move(decrypted->recipients);
-      KESTL_TRY_ASSIGN(members, read_tar(archive));
+      KESTL_TRY_ASSIGN(members, read_tar(opened->archive));
     }
     if (winner_ == Winner::bundle) {
       say_left_out(members);
     }
     KESTL_TRY_ASSIGN(std::vector<EntryState> states, decide(members));
+    return write_results(states, members, bundle_there, opened->recipients);
+  }
+
+ private:
+  // Whether to go on at all: a sync leaves alone what cannot have changed and, without gpg, what
+  // has. The bundle must be there for it to win.
+  Result<bool> worth_reconciling(bool bundle_there) {
+    if (winner_ == Winner::nobody && !worth_a_look(bundle_there)) {
+      return false;
+    }
+    if (winner_ == Winner::nobody && !gpg_available()) {
+      ui::print_warning("gpg not found in PATH: the secrets were not brought up to date");
+      return false;
+    }
+    if (winner_ == Winner::bundle && !bundle_there) {
+      return Error("No encrypted bundle found: " + text::display_path(bundle_));
+    }
+    return true;
+  }
+
+  // The record's salt, so that digests compare with the recorded ones; a new one without a record.
+  Result<std::string> salt_to_use() const {
+    if (record_) {
+      return record_->salt;
+    }
+    return new_salt();
+  }
+
+  // The bundle decrypted, empty when there is none. Nothing when a sync goes on without it: it
+  // changed on another machine and does not open here.
+  Result<std::optional<Decrypted>> open_bundle(bool bundle_there) {
+    if (!bundle_there) {
+      return std::optional(Decrypted{});
+    }
+    Result<Decrypted> decrypted = decrypt_archive(bundle_, plain_);
+    if (decrypted) {
+      return std::optional(std::move(*decrypted));
+    }
+    if (winner_ == Winner::nobody && !changed_here_) {
+      ui::print_warning(
+          "The bundle changed on another machine and could not be decrypted here; the push "
+          "goes on with it as it is. Run kestl secret decrypt to take its files.");
+      return std::nullopt;
+    }
+    if (winner_ != Winner::bundle) {
+      return std::move(decrypted).error().wrap(
+          "The passphrase or key in use does not open the bundle " + text::display_path(bundle_) +
+          ": nothing was changed");
+    }
+    return std::move(decrypted).error();
+  }
+
+  // Writes what the bundle wins into HOME, encrypts the bundle anew when it must, and records the
+  // outcome.
+  Result<Refresh> write_results(const std::vector<EntryState>& states,
+                                const std::vector<TarMember>& members, bool bundle_there,
+                                const std::vector<std::string>& recipients) {
     const bool encrypt =
         winner_ != Winner::bundle && needs_encryption(states, members, bundle_there);
     std::optional<Encryption> encryption;
     if (encrypt) {
-      KESTL_TRY_ASSIGN(encryption, encryption_for(repo_.config.crypto));
-      if (!always_encrypt_ && !encryption->key.empty()) {
-        KESTL_TRY(check_same_key(recipients, encryption->key));
-      }
+      KESTL_TRY_ASSIGN(encryption, encryption_to_use(recipients));
     }
     KESTL_TRY(place_bundled(states));
     if (encrypt) {
-      Files result;
-      for (const EntryState& state : states) {
-        const Files& files = state.take_bundled || !state.local ? *state.bundled : *state.local;
-        result.insert(result.end(), files.begin(), files.end());
-      }
-      KESTL_TRY(encrypt_archive(bundle_, write_tar(result), *encryption, plain_));
+      KESTL_TRY(encrypt_archive(bundle_, write_tar(chosen_files(states)), *encryption, plain_));
     }
     KESTL_TRY(save(states, encrypt));
     if (!rows_.empty()) {
@@ -334,7 +360,26 @@ class Reconciler {
     return encrypt ? Refresh::encrypted : (placed_ ? Refresh::decrypted : Refresh::nothing);
   }
 
- private:
+  // The configured encryption. Unless told to encrypt anyway, a key must be the one the bundle
+  // was encrypted to.
+  Result<Encryption> encryption_to_use(const std::vector<std::string>& recipients) const {
+    KESTL_TRY_ASSIGN(Encryption encryption, encryption_for(repo_.config.crypto));
+    if (!always_encrypt_ && !encryption.key.empty()) {
+      KESTL_TRY(check_same_key(recipients, encryption.key));
+    }
+    return encryption;
+  }
+
+  // The files of the version each entry takes.
+  static Files chosen_files(const std::vector<EntryState>& states) {
+    Files chosen;
+    for (const EntryState& state : states) {
+      const Files& files = state.take_bundled || !state.local ? *state.bundled : *state.local;
+      chosen.insert(chosen.end(), files.begin(), files.end());
+    }
+    return chosen;
+  }
+
   // For a sync: whether anything may have changed since the record, found without gpg. Notes
   // whether a listed file changed here.
   bool worth_a_look(bool bundle_there) {
@@ -456,20 +501,32 @@ class Reconciler {
   // machine wins in the trash.
   Result<void> place_bundled(const std::vector<EntryState>& states) {
     for (const EntryState& state : states) {
-      // An entry missing here is written when the bundle wins, or in a sync when it is new to this
-      // machine; one this machine had and removed stays removed.
-      const bool write_home =
-          state.take_bundled && (state.local || winner_ == Winner::bundle ||
-                                 (winner_ == Winner::nobody && !recorded(state.entry)));
-      if (write_home) {
-        for (const PlainFile& file : *state.bundled) {
-          KESTL_TRY(place(file));
-        }
+      if (writes_home(state)) {
+        KESTL_TRY(place_all(*state.bundled));
       } else if (state.conflict && state.bundled) {
-        for (const PlainFile& file : *state.bundled) {
-          KESTL_TRY(trash_bundled_version(file));
-        }
+        KESTL_TRY(trash_bundled_versions(*state.bundled));
       }
+    }
+    return {};
+  }
+
+  // An entry missing here is written when the bundle wins, or in a sync when it is new to this
+  // machine; one this machine had and removed stays removed.
+  bool writes_home(const EntryState& state) const {
+    return state.take_bundled && (state.local || winner_ == Winner::bundle ||
+                                  (winner_ == Winner::nobody && !recorded(state.entry)));
+  }
+
+  Result<void> place_all(const Files& files) {
+    for (const PlainFile& file : files) {
+      KESTL_TRY(place(file));
+    }
+    return {};
+  }
+
+  Result<void> trash_bundled_versions(const Files& files) {
+    for (const PlainFile& file : files) {
+      KESTL_TRY(trash_bundled_version(file));
     }
     return {};
   }
@@ -483,14 +540,25 @@ class Reconciler {
     }
     KESTL_TRY_ASSIGN(const fs::FileKind kind, fs::resolved_kind_of(target));
     if (file.directory) {
-      if (kind == fs::FileKind::directory) {
-        return {};
-      }
-      if (kind != fs::FileKind::missing) {
-        KESTL_TRY(ui::move_to_trash(target));
-      }
-      return make_directories(target, file.mode);
+      return place_directory(target, kind, file.mode);
     }
+    return place_file(target, kind, file);
+  }
+
+  // A directory at `target`, where a `kind` is now: anything but a directory goes to the trash.
+  static Result<void> place_directory(const stdfs::path& target, fs::FileKind kind, unsigned mode) {
+    if (kind == fs::FileKind::directory) {
+      return {};
+    }
+    if (kind != fs::FileKind::missing) {
+      KESTL_TRY(ui::move_to_trash(target));
+    }
+    return make_directories(target, mode);
+  }
+
+  // The file at `target`, where a `kind` is now: unless it is already there with these bytes,
+  // what is there goes to the trash.
+  Result<void> place_file(const stdfs::path& target, fs::FileKind kind, const PlainFile& file) {
     const bool there = kind != fs::FileKind::missing || fs::is_symlink(target);
     if (kind == fs::FileKind::regular && fs::read_file(target).value_or("") == file.data) {
       return {};

@@ -82,6 +82,37 @@ Error damaged(const std::string& what) {
   return Error("Damaged archive: " + what);
 }
 
+// The name of the member a header describes: the long name a header before it gave, else its name
+// field, without trailing slashes.
+std::string member_name(std::string_view header, const std::optional<std::string>& long_name) {
+  std::string name = long_name ? *long_name : field_text(header, 0, 100);
+  // POSIX ustar keeps the front of a long name in the prefix field; GNU's "ustar  " does not.
+  if (header.substr(257, 6) == std::string_view("ustar\0", 6) && header[345] != '\0' &&
+      name == field_text(header, 0, 100)) {
+    name = field_text(header, 345, 155) + "/" + name;
+  }
+  while (name.size() > 1 && name.ends_with('/')) {
+    name.pop_back();
+  }
+  return name;
+}
+
+// The member a header of type `type` describes; only a file keeps its data.
+TarMember make_member(std::string_view header, char type, std::string name, std::string_view data) {
+  const std::optional<std::uint64_t> mode = field_number(header, 100, 8);
+  TarMember member{.name = std::move(name),
+                   .type = TarMember::Type::other,
+                   .mode = static_cast<unsigned>(mode.value_or(0600) & 07777),
+                   .data = {}};
+  if (type == '0' || type == '\0' || type == '7') {
+    member.type = TarMember::Type::file;
+    member.data = data;
+  } else if (type == '5') {
+    member.type = TarMember::Type::directory;
+  }
+  return member;
+}
+
 }  // namespace
 
 Result<std::vector<TarMember>> read_tar(std::string_view bytes) {
@@ -115,28 +146,9 @@ Result<std::vector<TarMember>> read_tar(std::string_view bytes) {
     if (type == 'K' || type == 'g') {
       continue;
     }
-    std::string name = long_name ? *long_name : field_text(header, 0, 100);
+    std::string name = member_name(header, long_name);
     long_name.reset();
-    // POSIX ustar keeps the front of a long name in the prefix field; GNU's "ustar  " does not.
-    if (header.substr(257, 6) == std::string_view("ustar\0", 6) && header[345] != '\0' &&
-        name == field_text(header, 0, 100)) {
-      name = field_text(header, 345, 155) + "/" + name;
-    }
-    while (name.size() > 1 && name.ends_with('/')) {
-      name.pop_back();
-    }
-    const std::optional<std::uint64_t> mode = field_number(header, 100, 8);
-    TarMember member{.name = std::move(name),
-                     .type = TarMember::Type::other,
-                     .mode = static_cast<unsigned>(mode.value_or(0600) & 07777),
-                     .data = {}};
-    if (type == '0' || type == '\0' || type == '7') {
-      member.type = TarMember::Type::file;
-      member.data = data;
-    } else if (type == '5') {
-      member.type = TarMember::Type::directory;
-    }
-    members.push_back(std::move(member));
+    members.push_back(make_member(header, type, std::move(name), data));
   }
   return members;
 }

@@ -28,6 +28,21 @@ int word_start_bonus(std::string_view text, std::size_t at) {
   return before == '/' || before == '.' || before == '_' || before == '-' ? k_word_start : 0;
 }
 
+// The best score to build on when pattern[i] is matched at text[j]: 0 for the first character of
+// the pattern; else the run of matches ending right before j, which earns the consecutive bonus,
+// or the best match of pattern[i - 1] before j, less its gap.
+int score_before(std::size_t i, std::size_t j, const std::vector<int>& ends_here,
+                 const std::vector<int>& best_so_far) {
+  if (i == 0) {
+    return 0;
+  }
+  if (j == 0) {
+    return k_none;
+  }
+  const int run = ends_here[j - 1] == k_none ? k_none : ends_here[j - 1] + k_consecutive;
+  return std::max(run, best_so_far[j - 1]);
+}
+
 }  // namespace
 
 std::optional<int> fuzzy_score(std::string_view pattern, std::string_view text) {
@@ -49,13 +64,7 @@ std::optional<int> fuzzy_score(std::string_view pattern, std::string_view text) 
     for (std::size_t j = 0; j < n; ++j) {
       int score = k_none;
       if (fold(text[j]) == wanted) {
-        int before = k_none;
-        if (i == 0) {
-          before = 0;
-        } else if (j > 0) {
-          const int run = ends_here[j - 1] == k_none ? k_none : ends_here[j - 1] + k_consecutive;
-          before = std::max(run, best_so_far[j - 1]);
-        }
+        const int before = score_before(i, j, ends_here, best_so_far);
         if (before != k_none) {
           score = before + k_match + word_start_bonus(text, j);
         }

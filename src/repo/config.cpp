@@ -327,19 +327,20 @@ class Guard {
       in_token_ = true;
       return Write::stand_in;
     }
-    if (in_token_ && !terminator) {
-      return is_unanswered(c) ? Write::stand_in : Write::as_is;
+    if (!in_token_ || terminator) {
+      in_token_ = false;
+      structure(c, pos, size, terminator);
     }
-    in_token_ = false;
+    return is_unanswered(c) ? Write::stand_in : Write::as_is;
+  }
+
+  // Outside strings, comments and bare tokens: what the character opens or closes.
+  void structure(char32_t c, std::size_t pos, std::size_t& size, bool terminator) {
     switch (c) {
       case '"':
-      case '\'': {
-        const bool multi_line = document_.substr(pos, 3) == std::string(3, document_[pos]);
-        in_ = c == '"' ? (multi_line ? In::multi_line_basic : In::basic)
-                       : (multi_line ? In::multi_line_literal : In::literal);
-        size = multi_line ? 3 : 1;
+      case '\'':
+        size = open_string(pos);
         break;
-      }
       case '#':
         in_ = In::comment;
         break;
@@ -348,18 +349,11 @@ class Guard {
         break;
       case '[':
       case '{':
-        // A table header's brackets hold keys; those of a value open an array or inline table.
-        if (in_value_) {
-          open_.push_back(static_cast<char>(c));
-          in_value_ = c == '[';
-        }
+        open_bracket(static_cast<char>(c));
         break;
       case ']':
       case '}':
-        if (!open_.empty() && open_.back() == (c == ']' ? '[' : '{')) {
-          open_.pop_back();
-          in_value_ = true;
-        }
+        close_bracket(static_cast<char>(c));
         break;
       case ',':
         if (!open_.empty()) {
@@ -373,7 +367,33 @@ class Guard {
         in_token_ = in_value_ && !terminator;
         break;
     }
-    return is_unanswered(c) ? Write::stand_in : Write::as_is;
+  }
+
+  // The quote at `pos` opens a string; the bytes its delimiter takes.
+  std::size_t open_string(std::size_t pos) {
+    const char quote = document_[pos];
+    const bool multi_line = document_.substr(pos, 3) == std::string(3, quote);
+    if (quote == '"') {
+      in_ = multi_line ? In::multi_line_basic : In::basic;
+    } else {
+      in_ = multi_line ? In::multi_line_literal : In::literal;
+    }
+    return multi_line ? 3 : 1;
+  }
+
+  // A table header's brackets hold keys; those of a value open an array or inline table.
+  void open_bracket(char bracket) {
+    if (in_value_) {
+      open_.push_back(bracket);
+      in_value_ = bracket == '[';
+    }
+  }
+
+  void close_bracket(char bracket) {
+    if (!open_.empty() && open_.back() == (bracket == ']' ? '[' : '{')) {
+      open_.pop_back();
+      in_value_ = true;
+    }
   }
 
   Write basic(char32_t c, std::size_t pos, std::size_t& size) {
@@ -443,27 +463,39 @@ class Guard {
   bool skipping_ = false;           // in a multi-line basic string, after a line-ending backslash
 };
 
+Result<void> read_core(const toml::table& core, Config::Core& config) {
+  KESTL_TRY(read_string(core, "core", "repo", config.repo));
+  KESTL_TRY(read_unsigned(core, "core", "search_threshold", config.search_threshold));
+  KESTL_TRY(read_bool(core, "core", "color", config.color));
+  KESTL_TRY(read_string(core, "core", "file_manager", config.file_manager));
+  return read_bool(core, "core", "warn_secrets", config.warn_secrets);
+}
+
+Result<void> read_git(const toml::table& git, Config::Git& config) {
+  KESTL_TRY(read_bool(git, "git", "available", config.available));
+  KESTL_TRY(read_optional_bool(git, "git", "enable", config.enable));
+  KESTL_TRY(read_bool(git, "git", "auto_commit", config.auto_commit));
+  KESTL_TRY(read_string(git, "git", "sync_remote", config.sync_remote));
+  return read_string(git, "git", "sync_branch", config.sync_branch);
+}
+
+Result<void> read_crypto(const toml::table& crypto, Config::Crypto& config) {
+  KESTL_TRY(read_mode(crypto, "crypto", "mode", config.mode));
+  return read_string(crypto, "crypto", "gpg_key", config.gpg_key);
+}
+
 Result<void> read_document(const toml::table& root, Config& config) {
   KESTL_TRY_ASSIGN(const toml::table* core, section_table(root, "core"));
   if (core != nullptr) {
-    KESTL_TRY(read_string(*core, "core", "repo", config.core.repo));
-    KESTL_TRY(read_unsigned(*core, "core", "search_threshold", config.core.search_threshold));
-    KESTL_TRY(read_bool(*core, "core", "color", config.core.color));
-    KESTL_TRY(read_string(*core, "core", "file_manager", config.core.file_manager));
-    KESTL_TRY(read_bool(*core, "core", "warn_secrets", config.core.warn_secrets));
+    KESTL_TRY(read_core(*core, config.core));
   }
   KESTL_TRY_ASSIGN(const toml::table* git, section_table(root, "git"));
   if (git != nullptr) {
-    KESTL_TRY(read_bool(*git, "git", "available", config.git.available));
-    KESTL_TRY(read_optional_bool(*git, "git", "enable", config.git.enable));
-    KESTL_TRY(read_bool(*git, "git", "auto_commit", config.git.auto_commit));
-    KESTL_TRY(read_string(*git, "git", "sync_remote", config.git.sync_remote));
-    KESTL_TRY(read_string(*git, "git", "sync_branch", config.git.sync_branch));
+    KESTL_TRY(read_git(*git, config.git));
   }
   KESTL_TRY_ASSIGN(const toml::table* crypto, section_table(root, "crypto"));
   if (crypto != nullptr) {
-    KESTL_TRY(read_mode(*crypto, "crypto", "mode", config.crypto.mode));
-    KESTL_TRY(read_string(*crypto, "crypto", "gpg_key", config.crypto.gpg_key));
+    KESTL_TRY(read_crypto(*crypto, config.crypto));
   }
   return {};
 }

@@ -1,5 +1,6 @@
 #include "repo/gitignore.hpp"
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string_view>
@@ -26,47 +27,53 @@ unsigned char at(std::string_view s, std::size_t i) {
   return i < s.size() ? static_cast<unsigned char>(s[i]) : 0;
 }
 
+bool is_upper(unsigned char c) {
+  return c >= 'A' && c <= 'Z';
+}
+
+bool is_lower(unsigned char c) {
+  return c >= 'a' && c <= 'z';
+}
+
+bool is_digit(unsigned char c) {
+  return c >= '0' && c <= '9';
+}
+
+bool is_graph(unsigned char c) {
+  return c >= 0x21 && c <= 0x7e;
+}
+
+struct NamedClass {
+  std::string_view name;
+  bool (*contains)(unsigned char);
+};
+
 // Classes follow git's own ASCII-only table, not the C locale: bytes above 127 belong to none.
+constexpr std::array<NamedClass, 12> k_named_classes{{
+    {"alnum", [](unsigned char c) { return is_upper(c) || is_lower(c) || is_digit(c); }},
+    {"alpha", [](unsigned char c) { return is_upper(c) || is_lower(c); }},
+    {"blank", [](unsigned char c) { return c == ' ' || c == '\t'; }},
+    {"cntrl", [](unsigned char c) { return c < 0x20 || c == 0x7f; }},
+    {"digit", is_digit},
+    {"graph", is_graph},
+    {"lower", is_lower},
+    {"print", [](unsigned char c) { return is_graph(c) || c == ' '; }},
+    {"punct",
+     [](unsigned char c) { return is_graph(c) && !is_upper(c) && !is_lower(c) && !is_digit(c); }},
+    {"space", [](unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }},
+    {"upper", is_upper},
+    {"xdigit",
+     [](unsigned char c) {
+       return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+     }},
+}};
+
+// Whether `c` is in the class [:name:]; nothing for a name git does not know.
 std::optional<bool> in_named_class(std::string_view name, unsigned char c) {
-  const bool upper = c >= 'A' && c <= 'Z';
-  const bool lower = c >= 'a' && c <= 'z';
-  const bool digit = c >= '0' && c <= '9';
-  const bool graph = c >= 0x21 && c <= 0x7e;
-  if (name == "alnum") {
-    return upper || lower || digit;
-  }
-  if (name == "alpha") {
-    return upper || lower;
-  }
-  if (name == "blank") {
-    return c == ' ' || c == '\t';
-  }
-  if (name == "cntrl") {
-    return c < 0x20 || c == 0x7f;
-  }
-  if (name == "digit") {
-    return digit;
-  }
-  if (name == "graph") {
-    return graph;
-  }
-  if (name == "lower") {
-    return lower;
-  }
-  if (name == "print") {
-    return graph || c == ' ';
-  }
-  if (name == "punct") {
-    return graph && !upper && !lower && !digit;
-  }
-  if (name == "space") {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-  }
-  if (name == "upper") {
-    return upper;
-  }
-  if (name == "xdigit") {
-    return digit || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+  for (const NamedClass& named : k_named_classes) {
+    if (named.name == name) {
+      return named.contains(c);
+    }
   }
   return std::nullopt;
 }
@@ -76,168 +83,226 @@ struct ClassMatch {
   bool member;      // whether the byte belongs to the class (negation applied)
 };
 
+// One member of a bracket expression: a byte, an escaped byte, a range or a [:name:] class.
+struct ClassMember {
+  std::size_t last;    // index of its last byte in the pattern
+  unsigned char from;  // the byte a "-" right after it ranges from; 0 when no range may follow
+  bool matched;        // whether the byte being matched belongs to it
+};
+
+// "\x": the byte x itself.
+std::optional<ClassMember> escaped_member(std::string_view pat, std::size_t p, unsigned char c) {
+  const unsigned char escaped = at(pat, p + 1);
+  if (escaped == 0) {
+    return std::nullopt;
+  }
+  return ClassMember{p + 1, escaped, c == escaped};
+}
+
+// "-y" after the member `from`: every byte from `from` up to y. The end may be escaped.
+std::optional<ClassMember> range_member(std::string_view pat, std::size_t dash, unsigned char from,
+                                        unsigned char c) {
+  std::size_t last = dash + 1;
+  unsigned char to = at(pat, last);
+  if (to == '\\') {
+    to = at(pat, ++last);
+    if (to == 0) {
+      return std::nullopt;
+    }
+  }
+  // A range cannot be the start of another range.
+  return ClassMember{last, 0, c <= to && c >= from};
+}
+
+// "[:name:]", or a plain "[" when no ":]" closes it (the scan goes on at the ":").
+std::optional<ClassMember> named_member(std::string_view pat, std::size_t open, unsigned char c) {
+  const std::size_t name = open + 2;
+  const std::size_t close = pat.find(']', name);
+  if (close == k_npos) {
+    return std::nullopt;
+  }
+  if (close == name || pat[close - 1] != ':') {
+    return ClassMember{open, '[', c == '['};
+  }
+  const std::optional<bool> in = in_named_class(pat.substr(name, close - 1 - name), c);
+  if (!in) {
+    return std::nullopt;
+  }
+  return ClassMember{close, 0, *in};
+}
+
+// The member of a bracket expression starting at `p`, after the member `prev` (0 for none or one
+// no range may follow). Nothing when the expression is malformed.
+std::optional<ClassMember> class_member(std::string_view pat, std::size_t p, unsigned char prev,
+                                        unsigned char c) {
+  const unsigned char p_ch = at(pat, p);
+  const unsigned char next = at(pat, p + 1);
+  if (p_ch == 0) {
+    return std::nullopt;
+  }
+  if (p_ch == '\\') {
+    return escaped_member(pat, p, c);
+  }
+  if (p_ch == '-' && prev != 0 && next != 0 && next != ']') {
+    return range_member(pat, p, prev, c);
+  }
+  if (p_ch == '[' && next == ':') {
+    return named_member(pat, p, c);
+  }
+  return ClassMember{p, p_ch, c == p_ch};
+}
+
 // Matches `c` against the bracket expression opening at `open`. Nothing when the expression is
 // malformed (unterminated, unknown [:name:], a dangling escape); the grammar does not depend on
 // `c`, so a malformed expression fails for every byte.
 std::optional<ClassMatch> match_class(std::string_view pat, std::size_t open, unsigned char c) {
   std::size_t p = open + 1;
-  unsigned char p_ch = at(pat, p);
-  const bool negated = p_ch == '!' || p_ch == '^';
+  const bool negated = at(pat, p) == '!' || at(pat, p) == '^';
   if (negated) {
-    p_ch = at(pat, ++p);
+    ++p;
   }
   unsigned char prev = 0;
   bool matched = false;
   // A "]" right after the opening (or its negation) is a member, hence the test at the bottom.
   do {
-    if (p_ch == 0) {
+    const std::optional<ClassMember> member = class_member(pat, p, prev, c);
+    if (!member) {
       return std::nullopt;
     }
-    if (p_ch == '\\') {
-      p_ch = at(pat, ++p);
-      if (p_ch == 0) {
-        return std::nullopt;
-      }
-      matched = matched || c == p_ch;
-    } else if (p_ch == '-' && prev != 0 && at(pat, p + 1) != 0 && at(pat, p + 1) != ']') {
-      p_ch = at(pat, ++p);
-      if (p_ch == '\\') {
-        p_ch = at(pat, ++p);
-        if (p_ch == 0) {
-          return std::nullopt;
-        }
-      }
-      matched = matched || (c <= p_ch && c >= prev);
-      p_ch = 0;  // a range cannot be the start of another range
-    } else if (p_ch == '[' && at(pat, p + 1) == ':') {
-      const std::size_t name = p + 2;
-      const std::size_t close = pat.find(']', name);
-      if (close == k_npos) {
-        return std::nullopt;
-      }
-      if (close == name || pat[close - 1] != ':') {
-        // No ":]": the "[" is an ordinary member and the scan goes on at the ":".
-        matched = matched || c == '[';
-      } else {
-        const std::optional<bool> in = in_named_class(pat.substr(name, close - 1 - name), c);
-        if (!in) {
-          return std::nullopt;
-        }
-        matched = matched || *in;
-        p = close;
-        p_ch = 0;
-      }
-    } else {
-      matched = matched || c == p_ch;
-    }
-    prev = p_ch;
-    p_ch = at(pat, ++p);
-  } while (p_ch != ']');
+    matched = matched || member->matched;
+    prev = member->from;
+    p = member->last + 1;
+  } while (at(pat, p) != ']');
   return ClassMatch{p, matched != negated};
+}
+
+// How the glob item at one position fared against one byte of the text.
+struct ItemMatch {
+  Wild outcome;      // match when the byte matched and the glob goes on after `last`
+  std::size_t last;  // index of the item's last byte in the glob
+};
+
+// Matches the byte `t_ch` (never the end) against the glob item at `p` that is no star: a literal,
+// an escaped byte, "?" or a bracket expression.
+ItemMatch match_item(std::string_view pat, std::size_t p, unsigned char t_ch) {
+  const auto outcome = [](bool matched) { return matched ? Wild::match : Wild::no_match; };
+  switch (const unsigned char p_ch = at(pat, p)) {
+    case '\\':
+      return {outcome(at(pat, p + 1) == t_ch), p + 1};
+    case '?':
+      return {outcome(t_ch != '/'), p};
+    case '[': {
+      const std::optional<ClassMatch> cls = match_class(pat, p, t_ch);
+      if (!cls) {
+        return {Wild::abort_all, p};
+      }
+      return {outcome(cls->member && t_ch != '/'), cls->end};
+    }
+    default:
+      return {outcome(p_ch == t_ch), p};
+  }
+}
+
+// A run of stars in the glob.
+struct Stars {
+  std::size_t rest;  // index of the glob item after the run
+  bool spans_dirs;   // a "**" that is a whole component: it matches "/" too
+};
+
+Stars read_stars(std::string_view pat, std::size_t first) {
+  std::size_t p = first + 1;
+  if (at(pat, p) != '*') {
+    return {p, false};
+  }
+  while (at(pat, ++p) == '*') {
+  }
+  const bool starts_component = first == 0 || pat[first - 1] == '/';
+  const bool ends_component =
+      p == pat.size() || pat[p] == '/' || (pat[p] == '\\' && at(pat, p + 1) == '/');
+  return {p, starts_component && ends_component};
+}
+
+Wild wildmatch(std::string_view pat, std::size_t p, std::string_view text, std::size_t t);
+
+// The first position from `t` on where a star's match may end before the literal `want` that
+// follows it: `want` itself, the "/" a star that does not span directories stops at, or the end.
+std::size_t next_literal(std::string_view text, std::size_t t, unsigned char want,
+                         bool spans_dirs) {
+  for (unsigned char t_ch = at(text, t); t_ch != 0 && (spans_dirs || t_ch != '/') && t_ch != want;
+       t_ch = at(text, ++t)) {
+  }
+  return t;
+}
+
+// The star tries one position after another. It never fails with no_match: it ends with
+// abort_all after the last position of the text, or (a single "*") with abort_to_starstar
+// at the "/" it cannot take. Stars before it pass these on rather than try their own next
+// position, which is what keeps n stars over m bytes from costing about m^n steps. That is
+// safe because between two stars the glob matches a fixed number of bytes (a single "*"
+// before "/" always reaches the same "/"): moving an earlier star forward only makes this
+// one start later, at positions it has just tried in vain. Only a "**" moves past a "/",
+// so it goes on after abort_to_starstar.
+Wild match_star_positions(std::string_view pat, std::size_t p, std::string_view text, std::size_t t,
+                          bool spans_dirs) {
+  for (unsigned char t_ch = at(text, t); t_ch != 0; t_ch = at(text, ++t)) {
+    // Skip straight to the next occurrence of a literal that follows the star. When there is
+    // none, the rest is still tried once where the skip stopped (the "/" or the end), so
+    // that the loop ends with its abort.
+    if (!is_glob_special(at(pat, p))) {
+      t = next_literal(text, t, at(pat, p), spans_dirs);
+      t_ch = at(text, t);
+    }
+    const Wild rest = wildmatch(pat, p, text, t);
+    if (rest == Wild::no_match) {
+      if (!spans_dirs && t_ch == '/') {
+        return Wild::abort_to_starstar;
+      }
+    } else if (!spans_dirs || rest != Wild::abort_to_starstar) {
+      return rest;
+    }
+  }
+  return Wild::abort_all;
+}
+
+// Matches the text from `t` against the glob from the run of stars at `p`.
+Wild match_stars(std::string_view pat, std::size_t p, std::string_view text, std::size_t t) {
+  const Stars stars = read_stars(pat, p);
+  p = stars.rest;
+  if (stars.spans_dirs && at(pat, p) == '/') {
+    // "**/" may also match no directory at all: "a/**/b" matches "a/b". When the rest
+    // cannot match here or later, no number of directories helps either.
+    const Wild none = wildmatch(pat, p + 1, text, t);
+    if (none == Wild::match || none == Wild::abort_all) {
+      return none;
+    }
+  }
+  if (p == pat.size()) {
+    return stars.spans_dirs || text.find('/', t) == k_npos ? Wild::match : Wild::no_match;
+  }
+  if (!stars.spans_dirs && pat[p] == '/') {
+    // A single "*" before "/" takes the rest of this component.
+    const std::size_t slash = text.find('/', t);
+    return slash == k_npos ? Wild::no_match : wildmatch(pat, p + 1, text, slash + 1);
+  }
+  return match_star_positions(pat, p, text, t, stars.spans_dirs);
 }
 
 // Git's wildmatch with WM_PATHNAME: "*", "?" and classes never match "/", and "**" spans
 // directories only as a whole component ("**/x", "x/**", "a/**/b").
 Wild wildmatch(std::string_view pat, std::size_t p, std::string_view text, std::size_t t) {
   for (; p < pat.size(); ++t, ++p) {
-    unsigned char p_ch = at(pat, p);
-    unsigned char t_ch = at(text, t);
-    if (t_ch == 0 && p_ch != '*') {
+    if (at(pat, p) == '*') {
+      return match_stars(pat, p, text, t);
+    }
+    const unsigned char t_ch = at(text, t);
+    if (t_ch == 0) {
       return Wild::abort_all;
     }
-    switch (p_ch) {
-      case '\\':
-        p_ch = at(pat, ++p);
-        [[fallthrough]];
-      default:
-        if (t_ch != p_ch) {
-          return Wild::no_match;
-        }
-        continue;
-      case '?':
-        if (t_ch == '/') {
-          return Wild::no_match;
-        }
-        continue;
-      case '[': {
-        const std::optional<ClassMatch> cls = match_class(pat, p, t_ch);
-        if (!cls) {
-          return Wild::abort_all;
-        }
-        if (!cls->member || t_ch == '/') {
-          return Wild::no_match;
-        }
-        p = cls->end;
-        continue;
-      }
-      case '*':
-        break;
+    const ItemMatch item = match_item(pat, p, t_ch);
+    if (item.outcome != Wild::match) {
+      return item.outcome;
     }
-
-    bool match_slash = false;
-    if (at(pat, ++p) == '*') {
-      const std::size_t first = p - 1;
-      while (at(pat, ++p) == '*') {
-      }
-      const bool starts_component = first == 0 || pat[first - 1] == '/';
-      const bool ends_component =
-          p == pat.size() || pat[p] == '/' || (pat[p] == '\\' && at(pat, p + 1) == '/');
-      if (starts_component && ends_component) {
-        // "**/" may also match no directory at all: "a/**/b" matches "a/b". When the rest
-        // cannot match here or later, no number of directories helps either.
-        if (at(pat, p) == '/') {
-          const Wild none = wildmatch(pat, p + 1, text, t);
-          if (none == Wild::match || none == Wild::abort_all) {
-            return none;
-          }
-        }
-        match_slash = true;
-      }
-    }
-    if (p == pat.size()) {
-      return match_slash || text.find('/', t) == k_npos ? Wild::match : Wild::no_match;
-    }
-    if (!match_slash && pat[p] == '/') {
-      // A single "*" before "/" takes the rest of this component.
-      const std::size_t slash = text.find('/', t);
-      if (slash == k_npos) {
-        return Wild::no_match;
-      }
-      t = slash;
-      continue;
-    }
-    // The star tries one position after another. It never fails with no_match: it ends with
-    // abort_all after the last position of the text, or (a single "*") with abort_to_starstar
-    // at the "/" it cannot take. Stars before it pass these on rather than try their own next
-    // position, which is what keeps n stars over m bytes from costing about m^n steps. That is
-    // safe because between two stars the glob matches a fixed number of bytes (a single "*"
-    // before "/" always reaches the same "/"): moving an earlier star forward only makes this
-    // one start later, at positions it has just tried in vain. Only a "**" moves past a "/",
-    // so it goes on after abort_to_starstar.
-    for (;;) {
-      if (t_ch == 0) {
-        break;
-      }
-      // Skip straight to the next occurrence of a literal that follows the star. When there is
-      // none, the rest is still tried once where the skip stopped (the "/" or the end), so
-      // that the loop ends with its abort.
-      if (!is_glob_special(at(pat, p))) {
-        const unsigned char want = at(pat, p);
-        while ((t_ch = at(text, t)) != 0 && (match_slash || t_ch != '/') && t_ch != want) {
-          ++t;
-        }
-      }
-      const Wild rest = wildmatch(pat, p, text, t);
-      if (rest != Wild::no_match) {
-        if (!match_slash || rest != Wild::abort_to_starstar) {
-          return rest;
-        }
-      } else if (!match_slash && t_ch == '/') {
-        return Wild::abort_to_starstar;
-      }
-      t_ch = at(text, ++t);
-    }
-    return Wild::abort_all;
+    p = item.last;
   }
   return t < text.size() ? Wild::no_match : Wild::match;
 }

@@ -563,6 +563,29 @@ TEST(GitignoreMatcher, BacktrackingCasesAreWhatGitDecides) {
   expect_git_decides(backtracking_cases(10));
 }
 
+// Each [:name:] class against every ASCII byte a file name can hold, and one byte above 127.
+TEST(GitignoreMatcher, NamedClassesHoldTheBytesGitsDo) {
+  GitOracle git;
+  std::vector<Entry> entries;
+  for (int byte = 1; byte < 0x80; ++byte) {
+    if (byte != '/') {
+      entries.push_back({"x" + std::string(1, static_cast<char>(byte))});
+    }
+  }
+  entries.push_back({"x\xC3"});
+  for (const char* name : {"alnum", "alpha", "blank", "cntrl", "digit", "graph", "lower", "print",
+                           "punct", "space", "upper", "xdigit"}) {
+    const std::string pattern = "x[[:" + std::string(name) + ":]]\n";
+    const GitignoreMatcher matcher = GitignoreMatcher::from_text(pattern);
+    const std::vector<IgnoreMatch> expected = git.check(pattern, entries);
+    ASSERT_EQ(expected.size(), entries.size());
+    for (std::size_t e = 0; e < entries.size(); ++e) {
+      SCOPED_TRACE(name + (": " + printable(entries[e].path)));
+      EXPECT_EQ(matcher.match(entries[e].path, false), expected[e]);
+    }
+  }
+}
+
 TEST(GitignoreMatcher, NearestLevelWithAMatchDecides) {
   struct Case {
     std::string patterns;

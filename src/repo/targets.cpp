@@ -159,6 +159,67 @@ Result<std::vector<ManagedFile>> files_below(const Repo& repo, RepositoryState& 
   return effective_variants(repo.root, store->active, std::move(kept));
 }
 
+// The storage that --profile names, once the profile store is known to have it.
+Result<std::optional<Storage>> profile_scope(RepositoryState& state,
+                                             std::optional<std::string_view> profile) {
+  if (!profile) {
+    return std::nullopt;
+  }
+  KESTL_TRY_ASSIGN(Storage scope, parse_profile_option(*profile));
+  if (scope.is_profile()) {
+    KESTL_TRY_ASSIGN(const Profiles* store, state.profiles());
+    KESTL_TRY(require_storage(*store, scope));
+  }
+  return scope;
+}
+
+// The first candidate that is a managed file, or why none is.
+struct Lookup {
+  std::optional<ManagedFile> file;
+  // The first candidate that only storages other than the active profile's hold.
+  std::optional<std::string> ambiguity;
+};
+
+Result<Lookup> first_in_storage(const Repo& repo, RepositoryState& state,
+                                const std::vector<stdfs::path>& candidates,
+                                const Storage& storage) {
+  for (const stdfs::path& rel : candidates) {
+    KESTL_TRY_ASSIGN(auto file, file_in_storage(repo, state, storage, rel));
+    if (file) {
+      return Lookup{std::move(file), std::nullopt};
+    }
+  }
+  return Lookup{};
+}
+
+Result<Lookup> first_effective(const Repo& repo, RepositoryState& state,
+                               const std::vector<stdfs::path>& candidates) {
+  Lookup lookup;
+  for (const stdfs::path& rel : candidates) {
+    KESTL_TRY_ASSIGN(lookup.file, effective_file(repo, state, rel));
+    if (lookup.file) {
+      return lookup;
+    }
+    KESTL_TRY_ASSIGN(const std::string holders, storages_holding(state, rel));
+    if (!holders.empty() && !lookup.ambiguity) {
+      lookup.ambiguity =
+          "File '" + rel.string() + "' is ambiguous \u2014 exists in profiles: " + holders;
+    }
+  }
+  return lookup;
+}
+
+// The error for a target that only other profiles' storages hold, with the way out.
+Result<TargetResolution> ambiguous(RepositoryState& state, const std::string& ambiguity) {
+  KESTL_TRY_ASSIGN(const Profiles* store, state.profiles());
+  const std::string hint =
+      store->active ? "Active profile is '" + *store->active +
+                          "'. Use --profile <name>, or run `kestl profile set <name>` before."
+                    : "No profile is active. Use --profile <name>, or run `kestl profile set "
+                      "<name>` first.";
+  return Error(ambiguity + ". " + hint);
+}
+
 }  // namespace
 
 Result<TargetResolution> resolve_target(const Repo& repo, std::optional<std::string_view> target,
@@ -167,14 +228,7 @@ Result<TargetResolution> resolve_target(const Repo& repo, std::optional<std::str
     return TargetResolution{TargetResolution::NoTarget{}};
   }
   RepositoryState state(repo);
-  std::optional<Storage> scope;
-  if (profile) {
-    KESTL_TRY_ASSIGN(scope, parse_profile_option(*profile));
-    if (scope->is_profile()) {
-      KESTL_TRY_ASSIGN(const Profiles* store, state.profiles());
-      KESTL_TRY(require_storage(*store, *scope));
-    }
-  }
+  KESTL_TRY_ASSIGN(std::optional<Storage> scope, profile_scope(state, profile));
   // A storage named alone is no file: its path is read as a HOME path.
   TargetText typed = read_target_text(repo.root, repo.home, *target);
   KESTL_TRY_ASSIGN(const auto candidates, home_candidates(repo.home, typed.home_text));
@@ -182,38 +236,18 @@ Result<TargetResolution> resolve_target(const Repo& repo, std::optional<std::str
     scope = std::move(typed.storage);
   }
 
-  std::optional<std::string> ambiguity;
-  for (const stdfs::path& rel : candidates) {
-    if (scope) {
-      KESTL_TRY_ASSIGN(auto file, file_in_storage(repo, state, *scope, rel));
-      if (file) {
-        return TargetResolution{TargetResolution::File{std::move(*file)}};
-      }
-      continue;
-    }
-    KESTL_TRY_ASSIGN(auto file, effective_file(repo, state, rel));
-    if (file) {
-      return TargetResolution{TargetResolution::File{std::move(*file)}};
-    }
-    KESTL_TRY_ASSIGN(const std::string holders, storages_holding(state, rel));
-    if (!holders.empty() && !ambiguity) {
-      ambiguity = "File '" + rel.string() + "' is ambiguous \u2014 exists in profiles: " + holders;
-    }
+  KESTL_TRY_ASSIGN(Lookup found, scope ? first_in_storage(repo, state, candidates, *scope)
+                                       : first_effective(repo, state, candidates));
+  if (found.file) {
+    return TargetResolution{TargetResolution::File{std::move(*found.file)}};
   }
-
   KESTL_TRY_ASSIGN(auto below, files_below(repo, state, candidates, scope));
   if (!below.empty()) {
     return TargetResolution{
         TargetResolution::Directory{text::to_utf8_lossy(typed.home_text), std::move(below)}};
   }
-  if (ambiguity) {
-    KESTL_TRY_ASSIGN(const Profiles* store, state.profiles());
-    const std::string hint =
-        store->active ? "Active profile is '" + *store->active +
-                            "'. Use --profile <name>, or run `kestl profile set <name>` before."
-                      : "No profile is active. Use --profile <name>, or run `kestl profile set "
-                        "<name>` first.";
-    return Error(*ambiguity + ". " + hint);
+  if (found.ambiguity) {
+    return ambiguous(state, *found.ambiguity);
   }
   return Error("Target is not managed: " + candidates.front().string());
 }

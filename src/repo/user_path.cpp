@@ -60,6 +60,18 @@ std::optional<StoragePath> split_storage(const stdfs::path& path) {
   return StoragePath{std::move(lead->storage), std::move(rel)};
 }
 
+// Adds one reading of a typed path to `rels` unless an earlier reading gave the same rel; a
+// reading outside HOME fails.
+Result<void> add_candidate(std::vector<stdfs::path>& rels, const std::optional<stdfs::path>& rel) {
+  if (!rel) {
+    return Error("prefix not found");
+  }
+  if (std::find(rels.begin(), rels.end(), *rel) == rels.end()) {
+    rels.push_back(*rel);
+  }
+  return {};
+}
+
 }  // namespace
 
 bool is_anchored(std::string_view text) {
@@ -115,27 +127,19 @@ stdfs::path resolve_user_path(std::string_view text, const stdfs::path& home) {
 
 Result<std::vector<stdfs::path>> home_candidates(const stdfs::path& home, std::string_view text) {
   std::vector<stdfs::path> rels;
-  auto add = [&rels](const std::optional<stdfs::path>& rel) -> Result<void> {
-    if (!rel) {
-      return Error("prefix not found");
-    }
-    if (std::find(rels.begin(), rels.end(), *rel) == rels.end()) {
-      rels.push_back(*rel);
-    }
-    return {};
-  };
-  KESTL_TRY(add(home_relative(resolve_user_path(text, home), home)));
-  if (!is_anchored(text)) {
-    const stdfs::path typed{std::string(text)};
-    if (const auto here = current_dir_in_home(home)) {
-      KESTL_TRY(add(home_relative(*here / typed, home)));
-    }
-    // Read under HOME, a ".." can climb out of it even though the readings above stay inside
-    // ("../x" typed in ~/.config). Such a reading names nothing here and is left out, rather
-    // than kept as a rel with ".." that would reach outside the storages.
-    if (auto rel = home_relative(home / typed, home)) {
-      KESTL_TRY(add(rel));
-    }
+  KESTL_TRY(add_candidate(rels, home_relative(resolve_user_path(text, home), home)));
+  if (is_anchored(text)) {
+    return rels;
+  }
+  const stdfs::path typed{std::string(text)};
+  if (const auto here = current_dir_in_home(home)) {
+    KESTL_TRY(add_candidate(rels, home_relative(*here / typed, home)));
+  }
+  // Read under HOME, a ".." can climb out of it even though the readings above stay inside
+  // ("../x" typed in ~/.config). Such a reading names nothing here and is left out, rather
+  // than kept as a rel with ".." that would reach outside the storages.
+  if (auto rel = home_relative(home / typed, home)) {
+    KESTL_TRY(add_candidate(rels, rel));
   }
   return rels;
 }

@@ -221,40 +221,52 @@ RawMode::~RawMode() {
   }
 }
 
-std::optional<DecodedKey> decode_key(std::string_view bytes, bool more_may_follow) {
+namespace {
+
+// The CSI ("Esc [") or SS3 ("Esc O") sequence at the start of `bytes`: parameter bytes (CSI only),
+// then one final byte. Of these only the bare up and down arrows are keys of their own.
+std::optional<DecodedKey> decode_sequence(std::string_view bytes, bool more_may_follow) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-  const unsigned char first = byte(0);
-  if (first == 0x1b) {
-    if (bytes.size() == 1) {
-      return more_may_follow ? std::nullopt : std::optional(DecodedKey{Key::cancel, 1});
+  std::size_t i = 2;
+  if (bytes[1] == '[') {
+    while (i < bytes.size() && byte(i) >= 0x20 && byte(i) <= 0x3f) {
+      ++i;
     }
-    const char kind = bytes[1];
-    if (kind == '\x1b') {
-      return DecodedKey{Key::cancel, 1};
-    }
-    if (kind != '[' && kind != 'O') {
-      return DecodedKey{Key::other, 2};  // Alt with a key
-    }
-    std::size_t i = 2;
-    if (kind == '[') {
-      while (i < bytes.size() && byte(i) >= 0x20 && byte(i) <= 0x3f) {
-        ++i;
-      }
-    }
-    if (i == bytes.size()) {
-      return more_may_follow ? std::nullopt : std::optional(DecodedKey{Key::other, i});
-    }
-    if (byte(i) < 0x40 || byte(i) > 0x7e) {
-      return DecodedKey{Key::other, i};  // not a sequence after all; the next key starts here
-    }
-    Key key = Key::other;
-    if (i == 2 && bytes[i] == 'A') {
-      key = Key::up;
-    } else if (i == 2 && bytes[i] == 'B') {
-      key = Key::down;
-    }
-    return DecodedKey{key, i + 1};
   }
+  if (i == bytes.size()) {
+    return more_may_follow ? std::nullopt : std::optional(DecodedKey{Key::other, i});
+  }
+  if (byte(i) < 0x40 || byte(i) > 0x7e) {
+    return DecodedKey{Key::other, i};  // not a sequence after all; the next key starts here
+  }
+  Key key = Key::other;
+  if (i == 2 && bytes[i] == 'A') {
+    key = Key::up;
+  } else if (i == 2 && bytes[i] == 'B') {
+    key = Key::down;
+  }
+  return DecodedKey{key, i + 1};
+}
+
+// A key that starts with Esc: Esc alone or twice, Alt with a key, or a sequence.
+std::optional<DecodedKey> decode_escape(std::string_view bytes, bool more_may_follow) {
+  if (bytes.size() == 1) {
+    return more_may_follow ? std::nullopt : std::optional(DecodedKey{Key::cancel, 1});
+  }
+  const char kind = bytes[1];
+  if (kind == '\x1b') {
+    return DecodedKey{Key::cancel, 1};
+  }
+  if (kind != '[' && kind != 'O') {
+    return DecodedKey{Key::other, 2};  // Alt with a key
+  }
+  return decode_sequence(bytes, more_may_follow);
+}
+
+// A key that is no escape: Enter, the Ctrl+C byte, or one character, as long as its UTF-8 lead
+// byte says.
+DecodedKey decode_plain(std::string_view bytes) {
+  const auto first = static_cast<unsigned char>(bytes[0]);
   if (first == '\r' || first == '\n') {
     return DecodedKey{Key::enter, 1};
   }
@@ -266,6 +278,53 @@ std::optional<DecodedKey> decode_key(std::string_view bytes, bool more_may_follo
     length = first >= 0xf0 ? 4 : first >= 0xe0 ? 3 : 2;
   }
   return DecodedKey{Key::other, std::min(length, bytes.size())};
+}
+
+// What was typed ahead in raw mode, up to the end of its first line.
+struct PendingLine {
+  std::string text;
+  bool complete = false;  // whether Enter ended it
+};
+
+// Takes the typed-ahead line out of the pending input and echoes it on a terminal: in raw mode,
+// Enter arrived as CR and nothing was echoed.
+PendingLine take_pending_line(bool tty) {
+  const std::size_t end = g_pending.find_first_of("\r\n");
+  PendingLine line{g_pending.substr(0, end), end != std::string::npos};
+  g_pending.erase(0, line.complete ? end + 1 : end);
+  if (tty) {
+    write(line.complete ? line.text + "\n" : line.text);
+  }
+  return line;
+}
+
+// Standard input up to a line feed, which is not kept, or its end; a byte at a time, so that
+// nothing after the line is taken from a program that reads on. Nothing when it ends at once.
+Result<std::optional<std::string>> read_line_bytes() {
+  std::string typed;
+  for (;;) {
+    char c = 0;
+    const ssize_t n = ::read(STDIN_FILENO, &c, 1);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n < 0) {
+      return Error::from_errno(errno).wrap("Cannot read from standard input");
+    }
+    if (n == 0 || c == '\n') {
+      return n == 0 && typed.empty() ? std::nullopt : std::optional(typed);
+    }
+    typed += c;
+  }
+}
+
+}  // namespace
+
+std::optional<DecodedKey> decode_key(std::string_view bytes, bool more_may_follow) {
+  if (bytes[0] == '\x1b') {
+    return decode_escape(bytes, more_may_follow);
+  }
+  return decode_plain(bytes);
 }
 
 Result<Key> read_key() {
@@ -290,49 +349,25 @@ Result<Key> read_key() {
 Result<std::optional<std::string>> read_line() {
   const bool tty = ::isatty(STDIN_FILENO) == 1;
   std::string line;
-  bool got_any = false;
   if (!g_pending.empty()) {
-    // Typed in raw mode, where Enter arrives as CR and nothing was echoed.
-    const std::size_t end = g_pending.find_first_of("\r\n");
-    line = g_pending.substr(0, end);
-    g_pending.erase(0, end == std::string::npos ? end : end + 1);
-    if (tty) {
-      write(end == std::string::npos ? line : line + "\n");
+    PendingLine pending = take_pending_line(tty);
+    if (pending.complete) {
+      return std::move(pending.text);
     }
-    if (end != std::string::npos) {
-      return line;
-    }
-    got_any = !line.empty();
+    line = std::move(pending.text);
   }
-  std::string typed;
-  for (;;) {
-    char c = 0;
-    const ssize_t n = ::read(STDIN_FILENO, &c, 1);
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n < 0) {
-      return Error::from_errno(errno).wrap("Cannot read from standard input");
-    }
-    if (n == 0) {
-      if (!got_any) {
-        return std::nullopt;
-      }
-      break;
-    }
-    got_any = true;
-    if (c == '\n') {
-      break;
-    }
-    typed += c;
+  KESTL_TRY_ASSIGN(std::optional<std::string> typed, read_line_bytes());
+  if (!typed && line.empty()) {
+    return std::nullopt;
   }
+  std::string rest = typed.value_or("");
   if (tty) {
-    note_shown(typed + "\n");
+    note_shown(rest + "\n");
   }
-  if (!typed.empty() && typed.back() == '\r') {
-    typed.pop_back();
+  if (!rest.empty() && rest.back() == '\r') {
+    rest.pop_back();
   }
-  return line + typed;
+  return line + rest;
 }
 
 std::optional<Position> take_cursor_report(std::string& pending) {

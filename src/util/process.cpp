@@ -176,6 +176,14 @@ Result<pid_t> spawn(const Invocation& call, SpawnSetup& setup) {
   return pid;
 }
 
+// When a call started now with `timeout` runs out; never without one.
+Deadline deadline_after(std::optional<std::chrono::milliseconds> timeout) {
+  if (!timeout) {
+    return std::nullopt;
+  }
+  return Clock::now() + *timeout;
+}
+
 // Milliseconds for poll() until `deadline`: -1 (no limit) without one, 0 once past it.
 int poll_wait(const Deadline& deadline) {
   if (!deadline) {
@@ -185,25 +193,47 @@ int poll_wait(const Deadline& deadline) {
   return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
 }
 
-// Feeds `input` to the child's standard input and reads its two output pipes until
-// both reach end of file or the deadline passes (then result.timed_out is set).
-// Everything goes through one poll() loop, so a child that fills one pipe while we
-// wait on another never deadlocks against us.
-Result<void> exchange(Fd& input_fd, std::string_view input, Fd& out_fd, Fd& err_fd,
-                      const Deadline& deadline, ProcessResult& result) {
-  if (input_fd.valid() && input.empty()) {
-    input_fd.reset();
+// Our ends of the pipes of a running child. It feeds `input` to the child's standard input and
+// reads its two output pipes until both reach end of file or the deadline passes (then
+// result.timed_out is set). Everything goes through one poll() loop, so a child that fills one
+// pipe while we wait on another never deadlocks against us.
+class Exchange {
+ public:
+  Exchange(Fd& input_fd, std::string_view input, Fd& out_fd, Fd& err_fd, ProcessResult& result)
+      : input_fd_(input_fd), input_(input), out_fd_(out_fd), err_fd_(err_fd), result_(result) {}
+
+  Result<void> run(const Deadline& deadline) {
+    if (input_fd_.valid() && input_.empty()) {
+      input_fd_.reset();
+    }
+    KESTL_TRY(make_input_nonblocking());
+    const SigpipeBlock block_sigpipe;
+    while (input_fd_.valid() || out_fd_.valid() || err_fd_.valid()) {
+      KESTL_TRY_ASSIGN(const bool in_time, poll_once(deadline));
+      if (!in_time) {
+        result_.timed_out = true;
+        return {};
+      }
+    }
+    return {};
   }
-  if (input_fd.valid()) {
-    // Our end must never block: a full pipe is waited on through poll instead.
-    const int flags = ::fcntl(input_fd.get(), F_GETFL);
-    if (flags < 0 || ::fcntl(input_fd.get(), F_SETFL, flags | O_NONBLOCK) < 0) {
+
+ private:
+  // Our end must never block: a full pipe is waited on through poll instead.
+  Result<void> make_input_nonblocking() {
+    if (!input_fd_.valid()) {
+      return {};
+    }
+    const int flags = ::fcntl(input_fd_.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(input_fd_.get(), F_SETFL, flags | O_NONBLOCK) < 0) {
       return Error::from_errno(errno);
     }
+    return {};
   }
-  const SigpipeBlock block_sigpipe;
-  std::array<char, 65536> buffer{};
-  while (input_fd.valid() || out_fd.valid() || err_fd.valid()) {
+
+  // Waits for the open pipes and serves each one that is ready. False when the deadline has
+  // passed with none ready.
+  Result<bool> poll_once(const Deadline& deadline) {
     std::array<pollfd, 3> fds{};
     nfds_t count = 0;
     auto watch = [&](const Fd& fd, short events) {
@@ -211,53 +241,75 @@ Result<void> exchange(Fd& input_fd, std::string_view input, Fd& out_fd, Fd& err_
         fds[count++] = pollfd{fd.get(), events, 0};
       }
     };
-    watch(input_fd, POLLOUT);
-    watch(out_fd, POLLIN);
-    watch(err_fd, POLLIN);
+    watch(input_fd_, POLLOUT);
+    watch(out_fd_, POLLIN);
+    watch(err_fd_, POLLIN);
     const int ready = ::poll(fds.data(), count, poll_wait(deadline));
     if (ready < 0) {
       if (errno == EINTR) {
-        continue;
+        return true;
       }
       return Error::from_errno(errno);
     }
     if (ready == 0 && deadline && Clock::now() >= *deadline) {
-      result.timed_out = true;
-      return {};
+      return false;
     }
     for (nfds_t i = 0; i < count; ++i) {
-      if (fds[i].revents == 0) {
-        continue;
-      }
-      if (input_fd.valid() && fds[i].fd == input_fd.get()) {
-        const ssize_t n = ::write(input_fd.get(), input.data(), input.size());
-        if (n >= 0) {
-          input.remove_prefix(static_cast<std::size_t>(n));
-          if (input.empty()) {
-            input_fd.reset();
-          }
-        } else if (errno == EPIPE) {
-          result.input_broken = true;
-          input_fd.reset();
-        } else if (errno != EAGAIN && errno != EINTR) {
-          return Error::from_errno(errno);
-        }
-        continue;
-      }
-      Fd& source = out_fd.valid() && fds[i].fd == out_fd.get() ? out_fd : err_fd;
-      std::string& sink = &source == &out_fd ? result.out : result.err;
-      const ssize_t n = ::read(source.get(), buffer.data(), buffer.size());
-      if (n > 0) {
-        sink.append(buffer.data(), static_cast<std::size_t>(n));
-      } else if (n == 0) {
-        source.reset();
-      } else if (errno != EAGAIN && errno != EINTR) {
-        return Error::from_errno(errno);
+      if (fds[i].revents != 0) {
+        KESTL_TRY(serve(fds[i].fd));
       }
     }
+    return true;
   }
-  return {};
-}
+
+  Result<void> serve(int ready_fd) {
+    if (input_fd_.valid() && ready_fd == input_fd_.get()) {
+      return feed();
+    }
+    if (out_fd_.valid() && ready_fd == out_fd_.get()) {
+      return drain(out_fd_, result_.out);
+    }
+    return drain(err_fd_, result_.err);
+  }
+
+  // Writes what the pipe takes of the input left; closes it once all is written or the child
+  // has closed its end.
+  Result<void> feed() {
+    const ssize_t n = ::write(input_fd_.get(), input_.data(), input_.size());
+    if (n >= 0) {
+      input_.remove_prefix(static_cast<std::size_t>(n));
+      if (input_.empty()) {
+        input_fd_.reset();
+      }
+    } else if (errno == EPIPE) {
+      result_.input_broken = true;
+      input_fd_.reset();
+    } else if (errno != EAGAIN && errno != EINTR) {
+      return Error::from_errno(errno);
+    }
+    return {};
+  }
+
+  // Appends what the pipe holds to `sink`; closes it at end of file.
+  Result<void> drain(Fd& source, std::string& sink) {
+    const ssize_t n = ::read(source.get(), buffer_.data(), buffer_.size());
+    if (n > 0) {
+      sink.append(buffer_.data(), static_cast<std::size_t>(n));
+    } else if (n == 0) {
+      source.reset();
+    } else if (errno != EAGAIN && errno != EINTR) {
+      return Error::from_errno(errno);
+    }
+    return {};
+  }
+
+  Fd& input_fd_;
+  std::string_view input_;
+  Fd& out_fd_;
+  Fd& err_fd_;
+  ProcessResult& result_;
+  std::array<char, 65536> buffer_{};
+};
 
 // Waits for the child to end. With a deadline, a child still running when it passes
 // (or already past it) is killed with its whole process group first.
@@ -283,6 +335,61 @@ Result<int> wait_for(pid_t pid, const Deadline& deadline, ProcessResult& result)
   }
 }
 
+// Our ends of the pipes to a child's standard streams; empty for a stream that is not captured.
+struct ChildPipes {
+  Pipe input;
+  Pipe out;
+  Pipe err;
+};
+
+// Points the child's descriptor `target` at /dev/null or at its end of `pipe`, as `how` says;
+// an inherited stream needs nothing. The posix_spawn set-up call's error code.
+int redirect(SpawnSetup& setup, Stdio how, int target, const Pipe& pipe, bool child_reads) {
+  switch (how) {
+    case Stdio::inherit:
+      return 0;
+    case Stdio::null:
+      return setup.null_to(target, child_reads ? O_RDONLY : O_WRONLY);
+    case Stdio::capture:
+      return setup.dup_to(child_reads ? pipe.read.get() : pipe.write.get(), target);
+  }
+  return 0;
+}
+
+// Sets up the child's signals and standard streams in `setup` as the call asks, with a pipe for
+// each captured stream.
+Result<ChildPipes> set_up_child(const Invocation& call, SpawnSetup& setup) {
+  ChildPipes pipes;
+  // The first failing posix_spawn set-up call's error code; later ones are skipped.
+  int rc = setup.set_signals(call.timeout ? POSIX_SPAWN_SETSID : 0);
+  auto attach = [&](Stdio how, int target, Pipe& pipe, bool child_reads) -> Result<void> {
+    if (how == Stdio::capture) {
+      KESTL_TRY_ASSIGN(pipe, make_pipe());
+    }
+    if (rc == 0) {
+      rc = redirect(setup, how, target, pipe, child_reads);
+    }
+    return {};
+  };
+  KESTL_TRY(attach(call.input, STDIN_FILENO, pipes.input, true));
+  KESTL_TRY(attach(call.output, STDOUT_FILENO, pipes.out, false));
+  KESTL_TRY(attach(call.errors, STDERR_FILENO, pipes.err, false));
+  if (rc != 0) {
+    return Error::from_errno(rc);
+  }
+  return pipes;
+}
+
+// Records how the child ended, from its wait status.
+void record_status(int status, ProcessResult& result) {
+  if (WIFEXITED(status)) {
+    result.exit_code = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    result.signal = WTERMSIG(status);
+    result.core_dumped = WCOREDUMP(status);
+  }
+}
+
 }  // namespace
 
 std::string ProcessResult::describe() const {
@@ -304,61 +411,25 @@ std::string ProcessResult::describe() const {
 
 Result<ProcessResult> run(const Invocation& call) {
   SpawnSetup setup;
-  Pipe input;
-  Pipe out;
-  Pipe err;
-  // The first failing posix_spawn set-up call's error code; later ones are skipped.
-  int rc = setup.set_signals(call.timeout ? POSIX_SPAWN_SETSID : 0);
-
-  auto attach = [&](Stdio how, int target, Pipe& pipe, bool child_reads) -> Result<void> {
-    switch (how) {
-      case Stdio::inherit:
-        return {};
-      case Stdio::null:
-        if (rc == 0) {
-          rc = setup.null_to(target, child_reads ? O_RDONLY : O_WRONLY);
-        }
-        return {};
-      case Stdio::capture: {
-        KESTL_TRY_ASSIGN(pipe, make_pipe());
-        if (rc == 0) {
-          rc = setup.dup_to(child_reads ? pipe.read.get() : pipe.write.get(), target);
-        }
-        return {};
-      }
-    }
-    return {};
-  };
-  KESTL_TRY(attach(call.input, STDIN_FILENO, input, true));
-  KESTL_TRY(attach(call.output, STDOUT_FILENO, out, false));
-  KESTL_TRY(attach(call.errors, STDERR_FILENO, err, false));
-  if (rc != 0) {
-    return Error::from_errno(rc);
-  }
-
+  KESTL_TRY_ASSIGN(ChildPipes pipes, set_up_child(call, setup));
   KESTL_TRY_ASSIGN(const pid_t pid, spawn(call, setup));
   // Only the child keeps its ends; ours must close so end of file can arrive.
-  input.read.reset();
-  out.write.reset();
-  err.write.reset();
+  pipes.input.read.reset();
+  pipes.out.write.reset();
+  pipes.err.write.reset();
 
   ProcessResult result;
-  const Deadline deadline =
-      call.timeout ? Deadline(Clock::now() + *call.timeout) : Deadline(std::nullopt);
+  const Deadline deadline = deadline_after(call.timeout);
   const Result<void> exchanged =
-      exchange(input.write, call.stdin_text, out.read, err.read, deadline, result);
+      Exchange(pipes.input.write, call.stdin_text, pipes.out.read, pipes.err.read, result)
+          .run(deadline);
   // Close everything before waiting, so a child blocked on one of our pipes ends.
-  input.write.reset();
-  out.read.reset();
-  err.read.reset();
+  pipes.input.write.reset();
+  pipes.out.read.reset();
+  pipes.err.read.reset();
   KESTL_TRY_ASSIGN(const int status, wait_for(pid, deadline, result));
   KESTL_TRY(exchanged);
-  if (WIFEXITED(status)) {
-    result.exit_code = WEXITSTATUS(status);
-  } else if (WIFSIGNALED(status)) {
-    result.signal = WTERMSIG(status);
-    result.core_dumped = WCOREDUMP(status);
-  }
+  record_status(status, result);
   return result;
 }
 

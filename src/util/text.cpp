@@ -11,45 +11,46 @@ bool is_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
+// What a lead byte starts: the length of its sequence (0 when none starts with it) and the range
+// the second byte must lie in, which rules out overlong forms, surrogates and code points past
+// U+10FFFF. Later bytes lie in 0x80-0xBF.
+struct Lead {
+  std::size_t length;
+  unsigned low = 0x80;
+  unsigned high = 0xBF;
+};
+
+Lead read_lead(std::uint8_t lead) {
+  if (lead < 0x80) {
+    return {1};
+  }
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    return {2};
+  }
+  if (lead >= 0xE0 && lead <= 0xEF) {
+    return {3, lead == 0xE0 ? 0xA0U : 0x80U, lead == 0xED ? 0x9FU : 0xBFU};
+  }
+  if (lead >= 0xF0 && lead <= 0xF4) {
+    return {4, lead == 0xF0 ? 0x90U : 0x80U, lead == 0xF4 ? 0x8FU : 0xBFU};
+  }
+  return {0};
+}
+
 // Length of the well-formed sequence at `pos`, or 0 when ill-formed; `*subpart`
 // receives how many bytes form the maximal ill-formed prefix to replace.
 std::size_t sequence_length(std::string_view s, std::size_t pos, std::size_t* subpart) {
-  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(s[i]); };
-  const std::uint8_t lead = byte(pos);
+  const Lead lead = read_lead(static_cast<std::uint8_t>(s[pos]));
   *subpart = 1;
-  if (lead < 0x80) {
-    return 1;
-  }
-  std::size_t length = 0;
-  std::uint8_t low = 0x80;
-  std::uint8_t high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    low = lead == 0xE0 ? 0xA0 : 0x80;
-    high = lead == 0xED ? 0x9F : 0xBF;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    low = lead == 0xF0 ? 0x90 : 0x80;
-    high = lead == 0xF4 ? 0x8F : 0xBF;
-  } else {
-    return 0;
-  }
-  for (std::size_t i = 1; i < length; ++i) {
-    if (pos + i >= s.size()) {
-      *subpart = i;
-      return 0;
-    }
-    const std::uint8_t b = byte(pos + i);
-    const std::uint8_t lo = i == 1 ? low : 0x80;
-    const std::uint8_t hi = i == 1 ? high : 0xBF;
-    if (b < lo || b > hi) {
+  for (std::size_t i = 1; i < lead.length; ++i) {
+    const unsigned low = i == 1 ? lead.low : 0x80;
+    const unsigned high = i == 1 ? lead.high : 0xBF;
+    if (pos + i >= s.size() || static_cast<std::uint8_t>(s[pos + i]) < low ||
+        static_cast<std::uint8_t>(s[pos + i]) > high) {
       *subpart = i;
       return 0;
     }
   }
-  return length;
+  return lead.length;
 }
 
 }  // namespace

@@ -28,6 +28,10 @@ TEST(Utf8, ValidityDecodingAndLossyReplacementFollowMaximalSubparts) {
       {"\xED\xA0\x80", false, fffd + fffd + fffd, std::nullopt},             // surrogate
       {"\xF0\x9F\x98", false, fffd, std::nullopt},                           // truncated at the end
       {"\xF4\x90\x80\x80", false, fffd + fffd + fffd + fffd, std::nullopt},  // past U+10FFFF
+      {"\xE0\x9F\xBF", false, fffd + fffd + fffd, std::nullopt},             // overlong, 3 bytes
+      {"\xF0\x8F\xBF\xBF", false, fffd + fffd + fffd + fffd, std::nullopt},  // overlong, 4 bytes
+      {"\xF5\x80\x80\x80", false, fffd + fffd + fffd + fffd, std::nullopt},  // no such lead
+      {"\xE0\xA0\x80\xF4\x8F\xBF\xBF", true, "\xE0\xA0\x80\xF4\x8F\xBF\xBF", CodePoint{0x800, 3}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytes);

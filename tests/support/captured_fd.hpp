@@ -84,19 +84,23 @@ class CapturedFd {
     ::tcgetattr(target_, &mode);
     ::cfmakeraw(&mode);  // no newline translation, no echo
     ::tcsetattr(target_, TCSANOW, &mode);
-    reader_ = std::thread([this] {
-      std::array<char, 4096> buffer{};
-      for (;;) {
-        const ssize_t n = ::read(master_, buffer.data(), buffer.size());
-        if (n > 0) {
-          captured_.append(buffer.data(), static_cast<std::size_t>(n));
-        } else if (n < 0 && errno == EINTR) {
-          continue;
-        } else {
-          break;  // EIO once no slave descriptor is left open
-        }
+    reader_ = std::thread([this] { read_terminal(); });
+  }
+
+  // Collects what the terminal shows until it ends: read fails with EIO once no slave descriptor
+  // is left open.
+  void read_terminal() {
+    std::array<char, 4096> buffer{};
+    for (;;) {
+      const ssize_t n = ::read(master_, buffer.data(), buffer.size());
+      if (n > 0) {
+        captured_.append(buffer.data(), static_cast<std::size_t>(n));
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else {
+        break;
       }
-    });
+    }
   }
 
   int fd_;

@@ -119,7 +119,7 @@ inline std::set<std::string> home_state(const Sandbox& home) {
 // one line each (the --git-dir= and --work-tree= pair left out), and returns the log's path.
 inline std::filesystem::path log_git_runs(Sandbox& home) {
   const std::filesystem::path bin = home.root() / "bin";
-  const std::filesystem::path log = home.root() / "git.log";
+  std::filesystem::path log = home.root() / "git.log";
   const std::string real = find_on_path("git").value_or("git").string();
   home.write(bin / "git",
              "#!/bin/sh\nargs=\n"

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <fstream>
 #include <optional>
+#include <span>
 
 #include <gtest/gtest.h>
 
@@ -118,6 +119,26 @@ std::vector<char*> pointers_to(std::vector<std::string>& strings) {
   return pointers;
 }
 
+// Types what the terminal takes of `keys`; drops them all when the child stopped reading.
+void type_keys(int terminal, std::string_view& keys) {
+  const ssize_t n = ::write(terminal, keys.data(), keys.size());
+  if (n >= 0) {
+    keys.remove_prefix(static_cast<std::size_t>(n));
+  } else if (errno != EAGAIN && errno != EINTR) {
+    keys = {};
+  }
+}
+
+// Adds what the terminal shows to `shown`. False once nobody holds the terminal any more: EIO
+// when every process on it has let go of it.
+bool read_shown(int terminal, std::span<char> buffer, std::string& shown) {
+  const ssize_t n = ::read(terminal, buffer.data(), buffer.size());
+  if (n > 0) {
+    shown.append(buffer.data(), static_cast<std::size_t>(n));
+  }
+  return n > 0 || (n < 0 && (errno == EAGAIN || errno == EINTR));
+}
+
 // Types `keys` on the terminal once the child has written something (its prompt) or
 // after a second of silence, and collects everything shown until nobody holds the
 // terminal any more or the deadline passes (then returns false).
@@ -130,10 +151,8 @@ bool converse(int terminal, std::string_view keys, Clock::time_point deadline, s
       return false;
     }
     const bool typing_due = !keys.empty() && (!shown.empty() || now >= typing_from);
-    auto wait = deadline - now;
-    if (!keys.empty() && !typing_due) {
-      wait = std::min(wait, typing_from - now);
-    }
+    const bool keys_wait = !keys.empty() && !typing_due;
+    const auto wait = (keys_wait ? std::min(deadline, typing_from) : deadline) - now;
     pollfd fd{terminal, static_cast<short>(POLLIN | (typing_due ? POLLOUT : 0)), 0};
     const auto wait_ms = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
     if (::poll(&fd, 1, static_cast<int>(wait_ms)) < 0) {
@@ -144,20 +163,10 @@ bool converse(int terminal, std::string_view keys, Clock::time_point deadline, s
       return true;
     }
     if ((fd.revents & POLLOUT) != 0) {
-      const ssize_t n = ::write(terminal, keys.data(), keys.size());
-      if (n >= 0) {
-        keys.remove_prefix(static_cast<std::size_t>(n));
-      } else if (errno != EAGAIN && errno != EINTR) {
-        keys = {};  // the child stopped reading
-      }
+      type_keys(terminal, keys);
     }
-    if ((fd.revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
-      const ssize_t n = ::read(terminal, buffer.data(), buffer.size());
-      if (n > 0) {
-        shown.append(buffer.data(), static_cast<std::size_t>(n));
-      } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-        return true;  // EIO: every process on the terminal has let go of it
-      }
+    if ((fd.revents & (POLLIN | POLLHUP | POLLERR)) != 0 && !read_shown(terminal, buffer, shown)) {
+      return true;
     }
   }
 }

@@ -54,54 +54,88 @@ Result<std::optional<std::string>> new_description(const std::optional<std::stri
   return old;
 }
 
-// Gives the profile's files their new directory; a profile without a directory gets an empty one.
-Result<void> move_storage(const stdfs::path& from_dir, const stdfs::path& to_dir) {
-  KESTL_TRY_ASSIGN(const fs::FileKind kind, fs::kind_of(from_dir));
-  if (kind == fs::FileKind::missing) {
-    return fs::create_directories(to_dir);
+// The names a rename goes between, given or asked for.
+struct Names {
+  std::string from;
+  std::string to;
+};
+
+Result<Names> rename_names(const ProfileCommand::Rename& command) {
+  KESTL_TRY_ASSIGN(std::string from,
+                   given_or_asked_name(command.from, "Enter current profile name"));
+  KESTL_TRY_ASSIGN(std::string to, given_or_asked_name(command.to, "Enter new profile name"));
+  KESTL_TRY(repo::check_new_profile_name(from));
+  KESTL_TRY(repo::check_created_profile_name(to));
+  return Names{std::move(from), std::move(to)};
+}
+
+// The directories a profile's files move between.
+struct StorageMove {
+  stdfs::path from_dir;
+  stdfs::path to_dir;
+};
+
+// Where the profile's files go, once the new name is known to be free in the store and on disk.
+Result<StorageMove> plan_move(const repo::Repo& repo, const repo::Profiles& profiles,
+                              const Names& names) {
+  if (profiles.profiles.contains(names.to)) {
+    return Error("Profile '" + names.to + "' already exists.");
   }
-  return fs::move(from_dir, to_dir);
+  const repo::Storage to_storage = repo::Storage::parse(names.to);
+  KESTL_TRY_ASSIGN(const fs::FileKind at_to, fs::kind_of(to_storage.directory(repo.root)));
+  if (at_to != fs::FileKind::missing) {
+    return Error("Profile directory '" + text::display_path(to_storage.directory(repo.root)) +
+                 "' already exists.");
+  }
+  KESTL_TRY_ASSIGN(stdfs::path from_dir,
+                   repo::Storage::parse(names.from).directory_to_change(repo.root));
+  KESTL_TRY_ASSIGN(stdfs::path to_dir, to_storage.directory_to_change(repo.root));
+  return StorageMove{std::move(from_dir), std::move(to_dir)};
+}
+
+// Gives the profile's files their new directory; a profile without a directory gets an empty one.
+Result<void> move_storage(const StorageMove& move) {
+  KESTL_TRY_ASSIGN(const fs::FileKind kind, fs::kind_of(move.from_dir));
+  if (kind == fs::FileKind::missing) {
+    return fs::create_directories(move.to_dir);
+  }
+  return fs::move(move.from_dir, move.to_dir);
+}
+
+// Renames the profile in the store, as the active one too; whether it was the active one.
+Result<bool> rename_in_store(const repo::Repo& repo, repo::Profiles& profiles, const Names& names,
+                             std::optional<std::string> description) {
+  profiles.profiles.erase(names.from);
+  profiles.profiles[names.to] = repo::ProfileDef{std::move(description)};
+  const bool was_active = profiles.active == names.from;
+  if (was_active) {
+    profiles.active = names.to;
+  }
+  KESTL_TRY(repo::save_profiles(repo.root, profiles));
+  return was_active;
 }
 
 }  // namespace
 
 Result<void> run_rename(const repo::Repo& repo, const ProfileCommand::Rename& command) {
   const bool interactive = will_ask(command.from) || will_ask(command.to);
-  KESTL_TRY_ASSIGN(const std::string from,
-                   given_or_asked_name(command.from, "Enter current profile name"));
-  KESTL_TRY_ASSIGN(const std::string to, given_or_asked_name(command.to, "Enter new profile name"));
-  KESTL_TRY(repo::check_new_profile_name(from));
-  KESTL_TRY(repo::check_created_profile_name(to));
+  KESTL_TRY_ASSIGN(const Names names, rename_names(command));
+  const std::string& from = names.from;
+  const std::string& to = names.to;
   if (from == to) {
     ui::write_out(ui::style("Source and destination are the same.", ui::k_dim) + "\n");
     return {};
   }
   KESTL_TRY_ASSIGN(repo::Profiles profiles, repo::load_profiles(repo.root));
   KESTL_TRY(repo::require_profile(profiles, from));
-  if (profiles.profiles.contains(to)) {
-    return Error("Profile '" + to + "' already exists.");
-  }
-  const repo::Storage to_storage = repo::Storage::parse(to);
-  KESTL_TRY_ASSIGN(const fs::FileKind at_to, fs::kind_of(to_storage.directory(repo.root)));
-  if (at_to != fs::FileKind::missing) {
-    return Error("Profile directory '" + text::display_path(to_storage.directory(repo.root)) +
-                 "' already exists.");
-  }
-  KESTL_TRY_ASSIGN(const stdfs::path from_dir,
-                   repo::Storage::parse(from).directory_to_change(repo.root));
-  KESTL_TRY_ASSIGN(const stdfs::path to_dir, to_storage.directory_to_change(repo.root));
+  KESTL_TRY_ASSIGN(const StorageMove move, plan_move(repo, profiles, names));
   // Asked before anything changes, so that a cancelled prompt leaves the repository as it was.
   KESTL_TRY_ASSIGN(
       std::optional<std::string> description,
       new_description(command.description, profiles.profiles.at(from).description, interactive));
-  KESTL_TRY(move_storage(from_dir, to_dir));
-  profiles.profiles.erase(from);
-  profiles.profiles[to] = repo::ProfileDef{std::move(description)};
-  const bool was_active = profiles.active == from;
-  if (was_active) {
-    profiles.active = to;
-  }
-  KESTL_TRY(repo::save_profiles(repo.root, profiles));
+  KESTL_TRY(move_storage(move));
+  KESTL_TRY_ASSIGN(const bool was_active,
+                   rename_in_store(repo, profiles, names, std::move(description)));
   ui::write_out(ui::result_line(ui::style_bold("Renamed:", ui::k_green),
                                 "Profile '" + from + "' renamed to '" + to + "'."));
   if (was_active) {

@@ -34,6 +34,57 @@ Result<ChosenFiles> choose_all(const repo::Repo& repo, const TargetsCommand& com
   return ChosenFiles{std::move(files), "all"};
 }
 
+// The targets typed, else the one file picked.
+Result<std::vector<std::string>> targets_to_resolve(const repo::Repo& repo,
+                                                    const TargetsCommand& command,
+                                                    const TargetsWording& wording) {
+  if (!command.targets.empty()) {
+    return command.targets;
+  }
+  KESTL_TRY_ASSIGN(std::string picked,
+                   pick::pick_file(repo, std::nullopt, wording.picker_title, false));
+  return std::vector<std::string>{std::move(picked)};
+}
+
+// The files one target names: a directory's once the user confirms them.
+Result<std::vector<repo::ManagedFile>> files_of(repo::TargetResolution& resolution,
+                                                const TargetsCommand& command,
+                                                const TargetsWording& wording) {
+  if (auto* dir = std::get_if<repo::TargetResolution::Directory>(&resolution.outcome)) {
+    KESTL_TRY(ui::ask_confirmation(
+        std::string(wording.action) + " all managed files under " + dir->label + "/? [y/N]:",
+        command.force));
+    return std::move(dir->files);  // the list itself, never a second one beside it
+  }
+  if (auto* one = std::get_if<repo::TargetResolution::File>(&resolution.outcome)) {
+    return std::vector<repo::ManagedFile>{std::move(one->file)};
+  }
+  return std::vector<repo::ManagedFile>{};
+}
+
+// The files the targets name, each once: targets may overlap (a directory and a file in it). The
+// files of one target are distinct, so one target needs no second copy of every source to tell.
+// Sources as texts: the scan and source_for spell them alike, and a std::filesystem::path would
+// keep each component apart.
+Result<std::vector<repo::ManagedFile>> files_of_all(
+    std::vector<repo::TargetResolution>& resolutions, const TargetsCommand& command,
+    const TargetsWording& wording) {
+  if (resolutions.size() == 1) {
+    return files_of(resolutions.front(), command, wording);
+  }
+  std::vector<repo::ManagedFile> all;
+  std::unordered_set<std::string> taken;
+  for (repo::TargetResolution& resolution : resolutions) {
+    KESTL_TRY_ASSIGN(std::vector<repo::ManagedFile> files, files_of(resolution, command, wording));
+    for (repo::ManagedFile& file : files) {
+      if (taken.insert(file.source).second) {
+        all.push_back(std::move(file));
+      }
+    }
+  }
+  return all;
+}
+
 }  // namespace
 
 Result<ChosenFiles> choose_files(const repo::Repo& repo, const TargetsCommand& command,
@@ -41,45 +92,16 @@ Result<ChosenFiles> choose_files(const repo::Repo& repo, const TargetsCommand& c
   if (command.all) {
     return choose_all(repo, command, wording);
   }
-  std::vector<std::string> targets = command.targets;
-  if (targets.empty()) {
-    KESTL_TRY_ASSIGN(std::string picked,
-                     pick::pick_file(repo, std::nullopt, wording.picker_title, false));
-    targets.push_back(std::move(picked));
-  }
+  KESTL_TRY_ASSIGN(const std::vector<std::string> targets,
+                   targets_to_resolve(repo, command, wording));
   // Every target must resolve before the first question, so a typo costs no answer.
   KESTL_TRY_ASSIGN(std::vector<repo::TargetResolution> resolutions,
                    repo::resolve_targets(repo, targets, command.profile));
-
-  ChosenFiles chosen{
-      {}, targets.size() == 1 ? targets.front() : std::to_string(targets.size()) + " targets"};
-  // Targets may overlap (a directory and a file in it); the files of one target are distinct,
-  // so one target needs no second copy of every source to tell. Sources as texts: the scan and
-  // source_for spell them alike, and a std::filesystem::path would keep each component apart.
-  const bool may_overlap = resolutions.size() > 1;
-  std::unordered_set<std::string> taken;
-  auto take = [&](repo::ManagedFile& file) {
-    if (!may_overlap || taken.insert(file.source).second) {
-      chosen.files.push_back(std::move(file));
-    }
-  };
-  for (repo::TargetResolution& resolution : resolutions) {
-    if (auto* dir = std::get_if<repo::TargetResolution::Directory>(&resolution.outcome)) {
-      KESTL_TRY(ui::ask_confirmation(
-          std::string(wording.action) + " all managed files under " + dir->label + "/? [y/N]:",
-          command.force));
-      if (!may_overlap) {
-        chosen.files = std::move(dir->files);  // the list itself, never a second one beside it
-        continue;
-      }
-      for (repo::ManagedFile& file : dir->files) {
-        take(file);
-      }
-    } else if (auto* one = std::get_if<repo::TargetResolution::File>(&resolution.outcome)) {
-      take(one->file);
-    }
-  }
-  return chosen;
+  KESTL_TRY_ASSIGN(std::vector<repo::ManagedFile> files,
+                   files_of_all(resolutions, command, wording));
+  return ChosenFiles{std::move(files), targets.size() == 1
+                                           ? targets.front()
+                                           : std::to_string(targets.size()) + " targets"};
 }
 
 void report(const link::ExecutionResult& result, const ui::Summary& summary,
