@@ -117,20 +117,30 @@ void prune_source_parents(FileSystem& files, const repo::Repo& repo, std::string
   }
 }
 
-// The steps whose failures name the path they failed on.
+// The steps whose failures name the path they failed on. The name is only made on failure:
+// these run once per file.
+template <class Describe>
+Result<void> naming(Result<void> done, const Describe& describe) {
+  if (!done) {
+    return std::move(done).error().wrap(describe());
+  }
+  return {};
+}
+
 Result<void> make_parents(FileSystem& files, const stdfs::path& path) {
-  return with_context(files.make_parents(path),
-                      "Failed to create directory: " + text::display_path(path.parent_path()));
+  return naming(files.make_parents(path), [&] {
+    return "Failed to create directory: " + text::display_path(path.parent_path());
+  });
 }
 
 Result<void> make_link(FileSystem& files, std::string_view source, const stdfs::path& link) {
-  return with_context(files.link(source, link),
-                      "Failed to create symlink: " + text::display_path(link));
+  return naming(files.link(source, link),
+                [&] { return "Failed to create symlink: " + text::display_path(link); });
 }
 
 Result<void> remove_link(FileSystem& files, const stdfs::path& link) {
-  return with_context(files.remove_link(link),
-                      "Failed to remove symlink: " + text::display_path(link));
+  return naming(files.remove_link(link),
+                [&] { return "Failed to remove symlink: " + text::display_path(link); });
 }
 
 Result<void> delete_source(FileSystem& files, const Action& action) {
@@ -193,7 +203,8 @@ Result<void> ignore_file(FileSystem& files, const Action& action, const Places& 
 // Moves (or, from a link, copies) the HOME file into its storage, then links it back or, with
 // nolink, keeps it out of the links and of git.
 Result<void> store(FileSystem& files, const Action& action, const Places& at) {
-  KESTL_TRY(files.make_parents(action.source));
+  // Named, so that only the move or copy below can fail with a bare EEXIST (is_already_stored).
+  KESTL_TRY(make_parents(files, stdfs::path(action.source)));
   if (action.replaces_stored) {
     // The stored copy replaced may hold changes found nowhere else.
     KESTL_TRY(files.trash(action.source));
