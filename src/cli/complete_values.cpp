@@ -6,14 +6,13 @@
 #include <iostream>
 #include <utility>
 
+#include "link/workspace.hpp"
 #include "repo/encrypted_items.hpp"
 #include "repo/group_store.hpp"
 #include "repo/paths.hpp"
 #include "repo/profile_store.hpp"
 #include "repo/repo.hpp"
-#include "repo/scan.hpp"
 #include "repo/storage.hpp"
-#include "repo/targets.hpp"
 #include "repo/user_path.hpp"
 #include "util/fs.hpp"
 
@@ -42,10 +41,10 @@ std::vector<std::string> sorted_once(std::vector<std::string> values) {
   return values;
 }
 
-Result<std::vector<std::string>> profile_names(const repo::Repo& repo) {
-  KESTL_TRY_ASSIGN(const repo::Profiles store, repo::load_profiles(repo.root));
+Result<std::vector<std::string>> profile_names(link::Workspace& workspace) {
+  KESTL_TRY_ASSIGN(const repo::Profiles* store, workspace.profiles());
   std::vector<std::string> names;
-  for (const auto& [name, def] : store.profiles) {
+  for (const auto& [name, def] : store->profiles) {
     names.push_back(name);
   }
   return names;
@@ -62,21 +61,21 @@ Result<std::vector<std::string>> group_names(const repo::Repo& repo) {
 
 // The HOME-relative paths of the managed files a target resolves to: those of the storage
 // `profile` chooses, else the ones the active profile uses.
-Result<std::vector<std::string>> managed_rels(const repo::Repo& repo,
+Result<std::vector<std::string>> managed_rels(link::Workspace& workspace,
                                               const std::optional<std::string>& profile) {
-  KESTL_TRY_ASSIGN(const std::vector<repo::ManagedFile> files, repo::scan_repository(repo.root));
   std::vector<std::string> rels;
   if (profile) {
     KESTL_TRY_ASSIGN(const repo::Storage storage, repo::parse_profile_option(*profile));
-    for (const repo::ManagedFile& file : files) {
+    KESTL_TRY_ASSIGN(const auto* files, workspace.files());
+    for (const repo::ManagedFile& file : *files) {
       if (file.storage() == storage) {
         rels.push_back(file.rel);
       }
     }
     return rels;
   }
-  KESTL_TRY_ASSIGN(const repo::Profiles store, repo::load_profiles(repo.root));
-  for (const repo::ManagedFile& file : repo::effective_variants(repo.root, store.active, files)) {
+  KESTL_TRY_ASSIGN(const auto* files, workspace.effective_files());
+  for (const repo::ManagedFile& file : *files) {
     rels.push_back(file.rel);
   }
   return rels;
@@ -86,25 +85,27 @@ Result<std::vector<std::string>> secret_rels(const repo::Repo& repo) {
   return repo::read_encrypted_items(repo::encrypted_items_path(repo.root));
 }
 
-Result<std::vector<std::string>> storage_names(const repo::Repo& repo) {
-  KESTL_TRY_ASSIGN(std::vector<std::string> names, profile_names(repo));
+Result<std::vector<std::string>> storage_names(link::Workspace& workspace) {
+  KESTL_TRY_ASSIGN(std::vector<std::string> names, profile_names(workspace));
   names.push_back(repo::Storage::no_profile().selector_name());
   return names;
 }
 
 // The values of the kind as the repository holds them.
-Result<std::vector<std::string>> stored_values(const repo::Repo& repo, const ValueQuery& query) {
+Result<std::vector<std::string>> stored_values(link::Workspace& workspace,
+                                               const ValueQuery& query) {
+  const repo::Repo& repo = workspace.repo();
   switch (query.kind) {
     case ValueKind::path:
       break;
     case ValueKind::profile:
-      return profile_names(repo);
+      return profile_names(workspace);
     case ValueKind::storage:
-      return storage_names(repo);
+      return storage_names(workspace);
     case ValueKind::group:
       return group_names(repo);
     case ValueKind::managed:
-      return managed_rels(repo, query.profile);
+      return managed_rels(workspace, query.profile);
     case ValueKind::secret:
       return secret_rels(repo);
   }
@@ -116,7 +117,8 @@ Result<std::vector<std::string>> values_of(const ValueQuery& query) {
   if (!fs::is_directory(repo.root)) {
     return std::vector<std::string>{};
   }
-  KESTL_TRY_ASSIGN(std::vector<std::string> values, stored_values(repo, query));
+  link::Workspace workspace(repo);
+  KESTL_TRY_ASSIGN(std::vector<std::string> values, stored_values(workspace, query));
   if (!is_home_path_kind(query.kind)) {
     return values;
   }

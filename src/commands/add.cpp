@@ -41,19 +41,6 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
-// The storage --profile selects, else the active profile's, else the shared one.
-Result<repo::Storage> choose_storage(const repo::Repo& repo,
-                                     const std::optional<std::string>& profile) {
-  if (!profile) {
-    KESTL_TRY_ASSIGN(const repo::Profiles store, repo::load_profiles(repo.root));
-    if (!store.active || store.active->empty()) {
-      return repo::Storage::no_profile();
-    }
-    return repo::Storage::parse(*store.active);
-  }
-  return repo::known_profile_option(repo.root, *profile);
-}
-
 // Where the directory entry `path` really is: its parent with every link resolved, and its own
 // name, which may be a link itself.
 stdfs::path real_location(const stdfs::path& path) {
@@ -462,19 +449,21 @@ Result<std::vector<std::string>> paths_to_add(const repo::Repo& repo, const AddC
 
 // Links what was added. After one directory, the relink need not read again the links just made
 // to its files.
-Result<void> relink(const repo::Repo& repo, Adder& adder, const std::vector<PathToAdd>& targets) {
+Result<void> relink(link::Workspace& workspace, Adder& adder,
+                    const std::vector<PathToAdd>& targets) {
   std::optional<link::JustLinked> linked;
   if (targets.size() == 1 && targets.front().directory) {
     linked = adder.take_just_linked(targets.front());
   }
   return link::apply_links(
-      repo, link::ApplyOptions{.quiet = true, .just_linked = linked ? &*linked : nullptr});
+      workspace, link::ApplyOptions{.quiet = true, .just_linked = linked ? &*linked : nullptr});
 }
 
 }  // namespace
 
 Result<void> run_add(const repo::Repo& repo, const AddCommand& command) {
-  KESTL_TRY_ASSIGN(repo::Storage storage, choose_storage(repo, command.profile));
+  link::Workspace workspace(repo);
+  KESTL_TRY_ASSIGN(repo::Storage storage, workspace.storage(command.profile));
   KESTL_TRY_ASSIGN(const std::vector<std::string> texts, paths_to_add(repo, command));
   KESTL_TRY_ASSIGN(stdfs::path storage_root, storage.directory_to_change(repo.root));
   Adder adder(repo, command, std::move(storage), std::move(storage_root));
@@ -489,7 +478,7 @@ Result<void> run_add(const repo::Repo& repo, const AddCommand& command) {
   }
   adder.report();
   if (adder.count() > 0 && !command.dry_run && !command.nolink) {
-    KESTL_TRY(relink(repo, adder, targets));
+    KESTL_TRY(relink(workspace, adder, targets));
   }
   const std::string label = texts.size() == 1 ? text::display_path(texts.front())
                                               : std::to_string(texts.size()) + " targets";

@@ -5,11 +5,12 @@
 namespace kestl::commands {
 
 Result<void> run_apply(const repo::Repo& repo, const ApplyCommand& command) {
-  return link::apply_links(repo, link::ApplyOptions{.check = command.check,
-                                                    .dry_run = command.dry_run,
-                                                    .force = command.force,
-                                                    .verbose = command.verbose,
-                                                    .quiet = command.quiet});
+  link::Workspace workspace(repo);
+  return link::apply_links(workspace, link::ApplyOptions{.check = command.check,
+                                                         .dry_run = command.dry_run,
+                                                         .force = command.force,
+                                                         .verbose = command.verbose,
+                                                         .quiet = command.quiet});
 }
 
 }  // namespace kestl::commands

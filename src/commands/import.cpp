@@ -129,7 +129,8 @@ Result<void> run_import(const ImportCommand& command) {
     ui::print_info("Applying symlinks...");
   }
   KESTL_TRY_ASSIGN(const repo::Repo repo, repo::open_repo());
-  KESTL_TRY(link::apply_links(repo, link::ApplyOptions{.quiet = quiet}));
+  link::Workspace workspace(repo);
+  KESTL_TRY(link::apply_links(workspace, link::ApplyOptions{.quiet = quiet}));
   KESTL_TRY(decrypt_secrets(repo, quiet));
   if (!quiet) {
     ui::print_success("Import complete.");

@@ -13,13 +13,14 @@
 
 #include "commands/handlers.hpp"
 #include "link/execute.hpp"
+#include "link/workspace.hpp"
 #include "repo/export_file.hpp"
 #include "repo/json_document.hpp"
 #include "repo/paths.hpp"
 #include "repo/profile_store.hpp"
 #include "repo/scan.hpp"
-#include "repo/targets.hpp"
 #include "repo/user_path.hpp"
+#include "repo/variants.hpp"
 #include "ui/format.hpp"
 #include "ui/pager.hpp"
 #include "ui/print.hpp"
@@ -46,7 +47,7 @@ std::string home_text(const std::string& rel) {
 
 // The files to show or export: those stored in `scope` when given, else the variant of each
 // HOME path that the active profile uses. `scan` is ordered by rel, and so is the result.
-Result<Files> chosen_files(const stdfs::path& root, const repo::Profiles& store,
+Result<Files> chosen_files(const stdfs::path& root, std::optional<std::string_view> active,
                            const std::vector<ManagedFile>& scan,
                            const std::optional<std::string>& scope) {
   Files chosen;
@@ -58,13 +59,13 @@ Result<Files> chosen_files(const stdfs::path& root, const repo::Profiles& store,
     }
     return chosen;
   }
-  KESTL_TRY(repo::for_each_rel(root, store.active, scan,
-                               [&](const std::string&, const ManagedFile* effective) {
-                                 if (effective != nullptr) {
-                                   chosen.push_back(effective);
-                                 }
-                                 return Result<void>();
-                               }));
+  KESTL_TRY(
+      repo::for_each_rel(root, active, scan, [&](const std::string&, const ManagedFile* effective) {
+        if (effective != nullptr) {
+          chosen.push_back(effective);
+        }
+        return Result<void>();
+      }));
   return chosen;
 }
 
@@ -279,10 +280,10 @@ std::optional<stdfs::path> home_rel_of(const std::string& entry) {
 // The stored file of each HOME path for the active profile: what apply links.
 using SourceMap = std::map<stdfs::path, stdfs::path>;
 
-Result<SourceMap> effective_sources(const repo::Repo& repo) {
-  KESTL_TRY_ASSIGN(const std::vector<ManagedFile> files, repo::effective_files(repo));
+Result<SourceMap> effective_sources(link::Workspace& workspace) {
+  KESTL_TRY_ASSIGN(const std::vector<ManagedFile>* files, workspace.effective_files());
   SourceMap sources;
-  for (const ManagedFile& file : files) {
+  for (const ManagedFile& file : *files) {
     sources.emplace(file.rel, file.source);
   }
   return sources;
@@ -329,7 +330,8 @@ Result<void> import_entry(const repo::Repo& repo, link::FileSystem& files, const
   return {};
 }
 
-Result<void> import_files(const repo::Repo& repo, const std::string& file) {
+Result<void> import_files(link::Workspace& workspace, const std::string& file) {
+  const repo::Repo& repo = workspace.repo();
   KESTL_TRY_ASSIGN(const std::string text, with_context(fs::read_file(repo::expand_path(file)),
                                                         "Failed to read import file"));
   KESTL_TRY_ASSIGN(
@@ -352,7 +354,7 @@ Result<void> import_files(const repo::Repo& repo, const std::string& file) {
     }
     rels.push_back(std::move(*rel));
   }
-  KESTL_TRY_ASSIGN(const SourceMap sources, effective_sources(repo));
+  KESTL_TRY_ASSIGN(const SourceMap sources, effective_sources(workspace));
   ImportCounts counts;
   const std::unique_ptr<link::FileSystem> files = link::make_file_system(false);
   for (std::size_t i = 0; i < rels.size(); ++i) {
@@ -367,21 +369,23 @@ Result<void> import_files(const repo::Repo& repo, const std::string& file) {
 }  // namespace
 
 Result<void> run_list(const repo::Repo& repo, const ListCommand& command) {
+  link::Workspace workspace(repo);
   if (!command.export_file && command.import_file) {
-    return import_files(repo, *command.import_file);
+    return import_files(workspace, *command.import_file);
   }
   std::optional<std::string> scope;
   if (command.profile) {
     KESTL_TRY_ASSIGN(const repo::Storage storage, repo::parse_profile_option(*command.profile));
     scope = storage.name();
   }
-  KESTL_TRY_ASSIGN(const std::vector<ManagedFile> scan, repo::scan_repository(repo.root));
+  KESTL_TRY_ASSIGN(const std::vector<ManagedFile>* scanned, workspace.files());
+  const std::vector<ManagedFile>& scan = *scanned;
   if (scan.empty()) {
     ui::print_info("No managed files. Run `kestl add <file>` to start.");
     return {};
   }
-  KESTL_TRY_ASSIGN(const repo::Profiles store, repo::load_profiles(repo.root));
-  KESTL_TRY_ASSIGN(const Files files, chosen_files(repo.root, store, scan, scope));
+  KESTL_TRY_ASSIGN(const auto active, workspace.active_profile());
+  KESTL_TRY_ASSIGN(const Files files, chosen_files(repo.root, active, scan, scope));
   if (command.export_file) {
     return export_files(files, *command.export_file);
   }

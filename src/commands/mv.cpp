@@ -11,11 +11,11 @@
 #include "link/apply.hpp"
 #include "link/execute.hpp"
 #include "link/primitives.hpp"
+#include "link/targets.hpp"
 #include "pick/pick.hpp"
 #include "repo/encrypted_items.hpp"
 #include "repo/paths.hpp"
 #include "repo/scan.hpp"
-#include "repo/targets.hpp"
 #include "repo/user_path.hpp"
 #include "ui/prompt.hpp"
 #include "ui/summary.hpp"
@@ -40,17 +40,17 @@ struct Move {
   std::vector<std::string> new_secrets;  // as it is once the file has moved
 };
 
-Result<repo::ManagedFile> choose_file(const repo::Repo& repo, const MvCommand& command) {
+Result<repo::ManagedFile> choose_file(link::Workspace& workspace, const MvCommand& command) {
   std::string source;
   if (command.source) {
     source = *command.source;
   } else {
-    KESTL_TRY_ASSIGN(source,
-                     pick::pick_file(repo, std::nullopt, "Select a file\n-------------\n", false));
+    KESTL_TRY_ASSIGN(source, pick::pick_file(workspace.repo(), std::nullopt,
+                                             "Select a file\n-------------\n", false));
   }
-  KESTL_TRY_ASSIGN(const repo::TargetResolution resolution,
-                   repo::resolve_target(repo, source, std::nullopt));
-  if (const auto* found = std::get_if<repo::TargetResolution::File>(&resolution.outcome)) {
+  KESTL_TRY_ASSIGN(const link::TargetResolution resolution,
+                   link::resolve_target(workspace, source, std::nullopt));
+  if (const auto* found = std::get_if<link::TargetResolution::File>(&resolution.outcome)) {
     return found->file;
   }
   return Error("Cannot move directory target: " + source);
@@ -137,7 +137,7 @@ Result<void> move_source(link::FileSystem& files, const Move& move) {
 // Moves the source, and a working link with it, so that a failure at any step leaves the file
 // reachable from HOME: the new link is made before the old one goes, and when it cannot be made
 // the source is moved back under its old link.
-Result<void> carry_out(const repo::Repo& repo, link::FileSystem& files, const Move& move) {
+Result<void> carry_out(link::Workspace& workspace, link::FileSystem& files, const Move& move) {
   const bool was_linked = link::link_points_exactly_to(move.old_home, move.file.source);
   const std::string new_source = text::display_path(move.new_source);
   if (auto moved = move_source(files, move); !moved) {
@@ -159,19 +159,22 @@ Result<void> carry_out(const repo::Repo& repo, link::FileSystem& files, const Mo
                            "Failed to remove the old link " + text::display_path(move.old_home)));
   }
   files.prune_empty_parents(move.storage, move.file.rel);
-  return link::apply_links(repo, link::ApplyOptions{.dry_run = files.dry_run(), .quiet = true});
+  return link::apply_links(workspace,
+                           link::ApplyOptions{.dry_run = files.dry_run(), .quiet = true});
 }
 
 // carry_out with a secret's entry following the file. The list changes first: the other way
 // round, a failure in between would leave the moved copy unlisted, and the next commit would take
 // its plain content. When the file is still where it was after a failure, the old list comes back.
-Result<void> carry_out_listed(const repo::Repo& repo, link::FileSystem& files, const Move& move) {
+Result<void> carry_out_listed(link::Workspace& workspace, link::FileSystem& files,
+                              const Move& move) {
+  const repo::Repo& repo = workspace.repo();
   if (move.new_secrets == move.secrets) {
-    return carry_out(repo, files, move);
+    return carry_out(workspace, files, move);
   }
   const stdfs::path list = repo::encrypted_items_path(repo.root);
   KESTL_TRY(files.write_control_file(list, repo::render_encrypted_items(move.new_secrets)));
-  Result<void> moved = carry_out(repo, files, move);
+  Result<void> moved = carry_out(workspace, files, move);
   if (!moved &&
       fs::kind_of(move.file.source).value_or(fs::FileKind::missing) != fs::FileKind::missing) {
     // Should this write fail too, the move's error is still the one reported.
@@ -183,7 +186,8 @@ Result<void> carry_out_listed(const repo::Repo& repo, link::FileSystem& files, c
 }  // namespace
 
 Result<void> run_mv(const repo::Repo& repo, const MvCommand& command) {
-  KESTL_TRY_ASSIGN(repo::ManagedFile file, choose_file(repo, command));
+  link::Workspace workspace(repo);
+  KESTL_TRY_ASSIGN(repo::ManagedFile file, choose_file(workspace, command));
   std::string dest;
   if (command.dest) {
     dest = *command.dest;
@@ -194,7 +198,7 @@ Result<void> run_mv(const repo::Repo& repo, const MvCommand& command) {
   const std::string from = text::display_path(move.file.rel);
   const std::string to = text::display_path(move.new_rel);
   const std::unique_ptr<link::FileSystem> files = link::make_file_system(command.dry_run);
-  KESTL_TRY(carry_out_listed(repo, *files, move));
+  KESTL_TRY(carry_out_listed(workspace, *files, move));
   const ui::ActionRow row{files->dry_run() ? "Would move" : "Moved", from + " \u2192 " + to};
   ui::print_action_table({row}, command.quiet);
   ui::print_summary(ui::Moved{1, 0}, command.dry_run, command.quiet);

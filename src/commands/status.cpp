@@ -13,7 +13,6 @@
 #include "repo/paths.hpp"
 #include "repo/profile_store.hpp"
 #include "repo/scan.hpp"
-#include "repo/targets.hpp"
 #include "repo/user_path.hpp"
 #include "ui/pager.hpp"
 #include "ui/paint.hpp"
@@ -170,14 +169,13 @@ void show(const std::string& text, bool less) {
 // Checks the link of every file the status is about, keeping only the rows a view shows
 // (`every_row`, else those with a problem), in the scan's order, which is by rel. Nothing when
 // the repository has no managed file.
-Result<std::optional<Findings>> check_links(const repo::Repo& repo,
-                                            const Result<repo::Profiles>& store,
+Result<std::optional<Findings>> check_links(link::Workspace& workspace,
                                             const std::optional<std::string>& scope,
                                             bool every_row) {
   Findings found;
   KESTL_TRY_ASSIGN(
       const std::size_t rels,
-      link::inspect_links(repo, store, scope, [&](const repo::ManagedFile& file, LinkState state) {
+      link::inspect_links(workspace, scope, [&](const repo::ManagedFile& file, LinkState state) {
         found.add(state);
         if (every_row || state != LinkState::linked) {
           found.rows.push_back({file.profile, file.rel, state});
@@ -192,14 +190,14 @@ Result<std::optional<Findings>> check_links(const repo::Repo& repo,
 }  // namespace
 
 Result<void> run_status(const repo::Repo& repo, const StatusCommand& command) {
+  link::Workspace workspace(repo);
   std::optional<std::string> scope;
   if (command.profile) {
     KESTL_TRY_ASSIGN(const repo::Storage storage, repo::parse_profile_option(*command.profile));
     scope = storage.name();
   }
-  KESTL_TRY_ASSIGN(
-      const std::optional<Findings> found,
-      check_links(repo, repo::load_profiles(repo.root), scope, command.json || command.all));
+  KESTL_TRY_ASSIGN(const std::optional<Findings> found,
+                   check_links(workspace, scope, command.json || command.all));
   if (!found) {
     ui::print_info("No managed files. Run `kestl add <file>` to start.");
     return {};

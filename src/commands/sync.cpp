@@ -60,7 +60,8 @@ class Sync {
     } else {
       KESTL_TRY(merge());
     }
-    return link::apply_links(repo_, link::ApplyOptions{.quiet = command_.quiet});
+    link::Workspace pulled(repo_);  // read as the pull left it
+    return link::apply_links(pulled, link::ApplyOptions{.quiet = command_.quiet});
   }
 
   // Pushes this machine's commits, the re-encrypted bundle's among them; how many went.

@@ -13,9 +13,8 @@
 #include "link/plan.hpp"
 #include "link/primitives.hpp"
 #include "repo/paths.hpp"
-#include "repo/profile_store.hpp"
 #include "repo/scan.hpp"
-#include "repo/targets.hpp"
+#include "repo/variants.hpp"
 #include "ui/print.hpp"
 #include "ui/progress.hpp"
 #include "ui/summary.hpp"
@@ -206,13 +205,14 @@ class Applier {
 
 }  // namespace
 
-Result<void> apply_links(const repo::Repo& repo, const ApplyOptions& options) {
-  KESTL_TRY_ASSIGN(const repo::Profiles store, repo::load_profiles(repo.root));
+Result<void> apply_links(Workspace& workspace, const ApplyOptions& options) {
+  const repo::Repo& repo = workspace.repo();
+  KESTL_TRY_ASSIGN(const auto active, workspace.active_profile());
   Applier applier(repo, options);
   // The indicator goes before the report; it counts once the scan is whole.
   std::optional<ui::Progress> progress;
   KESTL_TRY(repo::for_each_scanned_rel(
-      repo.root, store.active,
+      repo.root, active,
       [&](std::size_t rels) { progress.emplace(options.check ? "Checking" : "Linking", rels); },
       [&](const std::string& rel, const repo::ManagedFile* effective) {
         progress->step(rel);

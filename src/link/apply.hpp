@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "link/workspace.hpp"
 #include "repo/repo.hpp"
 #include "util/result.hpp"
 
@@ -35,6 +36,6 @@ struct ApplyOptions {
 // `check` changes nothing and fails with "apply check failed: …" when anything is out of place;
 // with `dry_run` only plans. Never deletes a file or directory that is the repository, holds it or
 // lies inside it. Stops at the first file-system error.
-Result<void> apply_links(const repo::Repo& repo, const ApplyOptions& options);
+Result<void> apply_links(Workspace& workspace, const ApplyOptions& options);
 
 }  // namespace kestl::link

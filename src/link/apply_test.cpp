@@ -26,6 +26,12 @@ using test::k_warn;
 using test::Sandbox;
 using test::ScopedEnv;
 
+// apply over a workspace of its own, as a command runs it.
+Result<void> apply(const repo::Repo& repo, const ApplyOptions& options) {
+  Workspace workspace(repo);
+  return apply_links(workspace, options);
+}
+
 // HOME paths of a repository whose active profile is "work", one for each thing apply meets.
 const char* const k_rels[] = {".a-missing",  ".b-linked", ".c-broken",
                               ".d-occupied", ".e-stale",  ".f-through/conf"};
@@ -152,7 +158,7 @@ TEST(Apply, CorrectsHomeAsItsOptionsSay) {
     SCOPED_TRACE(c.name);
     Home home;
     CapturedFd out(STDOUT_FILENO, CapturedFd::Kind::file);
-    const Result<void> applied = apply_links(home.repo, c.options);
+    const Result<void> applied = apply(home.repo, c.options);
     EXPECT_EQ(out.finish(), c.out);
     if (c.error) {
       ASSERT_FALSE(applied);
@@ -173,7 +179,7 @@ TEST(Apply, AfterAnApplyNothingIsLeftToDoAndTheCheckPasses) {
   stdfs::remove(home.box.path(".f-through"), ec);
   {
     CapturedFd out(STDOUT_FILENO, CapturedFd::Kind::file);
-    ASSERT_TRUE(apply_links(home.repo, {.force = true}));
+    ASSERT_TRUE(apply(home.repo, {.force = true}));
   }
   struct Case {
     ApplyOptions options;
@@ -186,7 +192,7 @@ TEST(Apply, AfterAnApplyNothingIsLeftToDoAndTheCheckPasses) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.options.check ? "check" : "apply");
     CapturedFd out(STDOUT_FILENO, CapturedFd::Kind::file);
-    const Result<void> applied = apply_links(home.repo, c.options);
+    const Result<void> applied = apply(home.repo, c.options);
     EXPECT_EQ(out.finish(), c.out);
     EXPECT_TRUE(applied) << applied.error().message();
   }
@@ -198,7 +204,7 @@ TEST(Apply, StopsAtTheFirstFileSystemError) {
   // A regular file where a parent directory has to be made.
   home.box.write(".b0", "not a directory");
   CapturedFd out(STDOUT_FILENO, CapturedFd::Kind::file);
-  const Result<void> applied = apply_links(home.repo, {});
+  const Result<void> applied = apply(home.repo, {});
   EXPECT_EQ(out.finish(), "");
   ASSERT_FALSE(applied);
   EXPECT_EQ(applied.error().message(),

@@ -4,7 +4,7 @@
 #include <numeric>
 #include <string_view>
 
-#include "repo/targets.hpp"
+#include "repo/variants.hpp"
 #include "ui/progress.hpp"
 #include "util/threads.hpp"
 
@@ -31,11 +31,14 @@ class ScanProgress {
   std::optional<ui::Progress> progress_;
 };
 
+// The active profile as the store gives it.
+using ActiveProfile = std::optional<std::string_view>;
+
 // Every file of the storage `scope`, against the variant the active profile uses.
-Result<void> inspect_scope(const repo::Repo& repo, const Result<repo::Profiles>& store,
+Result<void> inspect_scope(const repo::Repo& repo, const Result<ActiveProfile>& store,
                            const std::string& scope, ScanProgress& progress,
                            const InspectVisit& visit) {
-  const std::optional<std::string> active = store ? store->active : std::nullopt;
+  const ActiveProfile active = store ? *store : std::nullopt;
   std::string last_rel;  // the progress counts rels
   return repo::for_each_scanned_file(
       repo.root, [&](std::size_t rels) { progress.start(rels); },
@@ -56,9 +59,9 @@ Result<void> inspect_scope(const repo::Repo& repo, const Result<repo::Profiles>&
 }
 
 // Every file the active profile uses.
-Result<void> inspect_effective(const repo::Repo& repo, const Result<repo::Profiles>& store,
+Result<void> inspect_effective(const repo::Repo& repo, const Result<ActiveProfile>& store,
                                ScanProgress& progress, const InspectVisit& visit) {
-  const std::optional<std::string> active = store ? store->active : std::nullopt;
+  const ActiveProfile active = store ? *store : std::nullopt;
   return repo::for_each_scanned_rel(
       repo.root, active, [&](std::size_t rels) { progress.start(rels); },
       [&](const std::string& rel, const repo::ManagedFile* effective) {
@@ -75,9 +78,10 @@ Result<void> inspect_effective(const repo::Repo& repo, const Result<repo::Profil
 
 }  // namespace
 
-Result<std::size_t> inspect_links(const repo::Repo& repo, const Result<repo::Profiles>& store,
-                                  const std::optional<std::string>& scope,
+Result<std::size_t> inspect_links(Workspace& workspace, const std::optional<std::string>& scope,
                                   const InspectVisit& visit) {
+  const repo::Repo& repo = workspace.repo();
+  const Result<ActiveProfile> store = workspace.active_profile();
   ScanProgress progress;
   KESTL_TRY(scope ? inspect_scope(repo, store, *scope, progress, visit)
                   : inspect_effective(repo, store, progress, visit));

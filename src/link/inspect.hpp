@@ -12,9 +12,8 @@
 #include <vector>
 
 #include "link/primitives.hpp"
+#include "link/workspace.hpp"
 #include "repo/managed_file.hpp"
-#include "repo/profile_store.hpp"
-#include "repo/repo.hpp"
 #include "util/result.hpp"
 
 namespace kestl::link {
@@ -41,8 +40,7 @@ using InspectVisit = std::function<void(const repo::ManagedFile& file, LinkState
 // of that storage against the variant the active profile uses; streams the scan, in its order,
 // with a "Checking" progress line. Gives the number of HOME paths the repository manages: 0 when
 // it manages none. The profile store's error is returned only once the scan has found a file.
-Result<std::size_t> inspect_links(const repo::Repo& repo, const Result<repo::Profiles>& store,
-                                  const std::optional<std::string>& scope,
+Result<std::size_t> inspect_links(Workspace& workspace, const std::optional<std::string>& scope,
                                   const InspectVisit& visit);
 
 // The states of the HOME paths of `files` against their sources, looked at on every processor

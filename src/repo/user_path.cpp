@@ -186,13 +186,4 @@ Result<void> require_storage(const Profiles& profiles, const Storage& storage) {
   return storage.is_profile() ? require_profile(profiles, storage.name()) : Result<void>();
 }
 
-Result<Storage> known_profile_option(const stdfs::path& root, std::string_view value) {
-  KESTL_TRY_ASSIGN(Storage storage, parse_profile_option(value));
-  if (storage.is_profile()) {
-    KESTL_TRY_ASSIGN(const Profiles store, load_profiles(root));
-    KESTL_TRY(require_storage(store, storage));
-  }
-  return storage;
-}
-
 }  // namespace kestl::repo

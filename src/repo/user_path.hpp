@@ -76,8 +76,4 @@ Result<Storage> parse_profile_option(std::string_view value);
 // store lacks; the shared and the root storage are always there.
 Result<void> require_storage(const Profiles& profiles, const Storage& storage);
 
-// parse_profile_option, then for a profile require_storage against the store at `root`, which is
-// read only then (its errors unchanged).
-Result<Storage> known_profile_option(const std::filesystem::path& root, std::string_view value);
-
 }  // namespace kestl::repo

@@ -293,34 +293,5 @@ TEST(ProfileOption, ValidatesTheNameAndSelectsItsStorage) {
   }
 }
 
-TEST(ProfileOption, AProfileMustBeInTheStoreWhichIsReadOnlyForOne) {
-  TempDir dir;
-  const stdfs::path root = dir.path();
-  ASSERT_TRUE(save_profiles(root, Profiles{std::nullopt, {{"work", {}}}}));
-  struct Case {
-    std::string value;
-    std::string expected;  // the storage's name, or the error
-  };
-  const Case cases[] = {
-      {"work", "work"},
-      {"no-profile", "common"},
-      {"default", "default"},
-      {"ghost", "error: Profile 'ghost' not found."},
-      {"a/b", "error: Invalid profile name 'a/b'. Use a single name without path separators."},
-  };
-  auto outcome = [&](const std::string& value) {
-    const Result<Storage> storage = known_profile_option(root, value);
-    return storage ? storage->name() : "error: " + storage.error().message();
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.value);
-    EXPECT_EQ(outcome(c.value), c.expected);
-  }
-  // A broken store matters only to a profile.
-  write_file(root / ".kestl/profiles.json", "garbage");
-  EXPECT_EQ(outcome("no-profile"), "common");
-  EXPECT_EQ(outcome("work").rfind("error: Failed to parse profiles file", 0), 0u);
-}
-
 }  // namespace
 }  // namespace kestl::repo

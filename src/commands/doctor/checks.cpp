@@ -13,7 +13,6 @@
 #include "link/inspect.hpp"
 #include "repo/config.hpp"
 #include "repo/managed_file.hpp"
-#include "repo/targets.hpp"
 #include "ui/format.hpp"
 #include "util/fs.hpp"
 #include "util/text.hpp"
@@ -44,16 +43,16 @@ std::optional<std::string> joined(const std::vector<std::string>& findings) {
   return detail;
 }
 
-CheckResult check_repository(CheckContext& context) {
-  return found(fs::exists(context.repo().root) ? 0 : 1);
+CheckResult check_repository(link::Workspace& workspace) {
+  return found(fs::exists(workspace.repo().root) ? 0 : 1);
 }
 
-CheckResult check_config(CheckContext&) {
+CheckResult check_config(link::Workspace&) {
   return found(fs::exists(repo::config_path()) ? 0 : 1);
 }
 
-CheckResult check_git(CheckContext& context) {
-  const repo::Repo& repo = context.repo();
+CheckResult check_git(link::Workspace& workspace) {
+  const repo::Repo& repo = workspace.repo();
   if (!git::is_git_repository(repo.root)) {
     return found(1);
   }
@@ -88,8 +87,8 @@ std::size_t unreadable_count(const std::filesystem::path& home,
   return count;
 }
 
-CheckResult check_permissions(CheckContext& context) {
-  const repo::Repo& repo = context.repo();
+CheckResult check_permissions(link::Workspace& workspace) {
+  const repo::Repo& repo = workspace.repo();
   if (!fs::exists(repo.root)) {
     return {};
   }
@@ -97,18 +96,18 @@ CheckResult check_permissions(CheckContext& context) {
   if (const auto bits = fs::permission_bits(repo.root); bits && (*bits & k_write_bits) == 0) {
     findings.emplace_back("1 Repository access issue");
   }
-  const auto& files = context.effective_files();
+  const auto files = workspace.effective_files();
   if (!files) {
     findings.push_back(files.error().message());
-  } else if (const std::size_t denied = unreadable_count(repo.home, *files); denied > 0) {
+  } else if (const std::size_t denied = unreadable_count(repo.home, **files); denied > 0) {
     findings.push_back(std::to_string(denied) + " Permission denied");
   }
   return found(findings.size(), joined(findings));
 }
 
-CheckResult check_disk(CheckContext& context) {
+CheckResult check_disk(link::Workspace& workspace) {
   std::uint64_t total = 0;
-  fs::walk_readable(context.repo().root, [&total](const fs::DirEntry& entry) {
+  fs::walk_readable(workspace.repo().root, [&total](const fs::DirEntry& entry) {
     if (entry.kind == fs::FileKind::regular) {
       total += fs::size_of(entry.path).value_or(0);
     }
@@ -117,16 +116,16 @@ CheckResult check_disk(CheckContext& context) {
   return {.detail = ui::format_size(total)};
 }
 
-CheckResult check_symlinks(CheckContext& context) {
-  const repo::Repo& repo = context.repo();
+CheckResult check_symlinks(link::Workspace& workspace) {
+  const repo::Repo& repo = workspace.repo();
   if (!fs::exists(repo.root)) {
     return {};
   }
-  const auto& files = context.effective_files();
+  const auto files = workspace.effective_files();
   if (!files) {
     return found(1, files.error().message());
   }
-  const link::LinkHealth health = link::inspect_files(repo.home, *files);
+  const link::LinkHealth health = link::inspect_files(repo.home, **files);
   // The labels stay singular whatever the count.
   std::vector<std::string> findings;
   std::size_t issues = 0;
@@ -151,13 +150,6 @@ constexpr std::array<DoctorCheck, 6> k_checks{{
 }};
 
 }  // namespace
-
-const Result<std::vector<repo::ManagedFile>>& CheckContext::effective_files() {
-  if (!effective_files_) {
-    effective_files_.emplace(repo::effective_files(repo_));
-  }
-  return *effective_files_;
-}
 
 std::span<const DoctorCheck> doctor_checks() {
   return k_checks;

@@ -34,9 +34,9 @@ Result<void> run_doctor(const repo::Repo& repo, const DoctorCommand&) {
   ui::write_out("Checking environment...\n\n");
   std::size_t failed = 0;
   std::size_t issues = 0;
-  doctor::CheckContext context(repo);
+  link::Workspace workspace(repo);
   for (const doctor::DoctorCheck& check : doctor::doctor_checks()) {
-    doctor::CheckResult result = check.run(context);
+    doctor::CheckResult result = check.run(workspace);
     result.title = check.title;
     failed += result.failed ? 1 : 0;
     issues += result.issues;

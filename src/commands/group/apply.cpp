@@ -6,7 +6,7 @@
 
 #include "commands/group/group.hpp"
 #include "link/execute.hpp"
-#include "repo/profile_store.hpp"
+#include "link/workspace.hpp"
 #include "ui/paint.hpp"
 #include "ui/print.hpp"
 #include "ui/progress.hpp"
@@ -60,14 +60,15 @@ Result<void> apply_member(const repo::Repo& repo, link::FileSystem& files,
 Result<void> run_apply(const repo::Repo& repo, const GroupCommand::Apply& command) {
   KESTL_TRY_ASSIGN(repo::Groups groups, repo::load_groups(repo));
   KESTL_TRY_ASSIGN(const repo::GroupMembers* const members, find_group(groups, command.name));
-  KESTL_TRY_ASSIGN(const repo::Profiles profiles, repo::load_profiles(repo.root));
+  link::Workspace workspace(repo);
+  KESTL_TRY_ASSIGN(const auto active, workspace.active_profile());
   Tally tally;
   const std::unique_ptr<link::FileSystem> files = link::make_file_system(false);
   {
     ui::Progress progress("Linking", members->size());
     for (const std::string& member : *members) {
       progress.step(member);
-      KESTL_TRY(apply_member(repo, *files, profiles.active, member, tally));
+      KESTL_TRY(apply_member(repo, *files, active, member, tally));
     }
   }
   if (!members->empty() && tally.linked == 0 && tally.skipped == 0) {

@@ -4,7 +4,7 @@
 #include <variant>
 
 #include "commands/handlers.hpp"
-#include "repo/targets.hpp"
+#include "link/targets.hpp"
 #include "ui/paint.hpp"
 #include "ui/print.hpp"
 #include "util/overloaded.hpp"
@@ -43,17 +43,18 @@ Result<repo::GroupMembers*> find_group(repo::Groups& groups, const std::string& 
 
 Result<repo::GroupMembers> expand_files(const repo::Repo& repo,
                                         const std::vector<std::string>& files) {
-  KESTL_TRY_ASSIGN(const std::vector<repo::TargetResolution> resolutions,
-                   repo::resolve_targets(repo, files, std::nullopt));
+  link::Workspace workspace(repo);
+  KESTL_TRY_ASSIGN(const std::vector<link::TargetResolution> resolutions,
+                   link::resolve_targets(workspace, files, std::nullopt));
   repo::GroupMembers members;
   auto take = [&](const repo::ManagedFile& file) {
     members.insert(repo::normalize_member(repo, file.rel));
   };
-  for (const repo::TargetResolution& resolution : resolutions) {
+  for (const link::TargetResolution& resolution : resolutions) {
     std::visit(Overloaded{
-                   [](const repo::TargetResolution::NoTarget&) {},
-                   [&](const repo::TargetResolution::File& one) { take(one.file); },
-                   [&](const repo::TargetResolution::Directory& dir) {
+                   [](const link::TargetResolution::NoTarget&) {},
+                   [&](const link::TargetResolution::File& one) { take(one.file); },
+                   [&](const link::TargetResolution::Directory& dir) {
                      for (const repo::ManagedFile& file : dir.files) {
                        take(file);
                      }

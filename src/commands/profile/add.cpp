@@ -3,8 +3,8 @@
 
 namespace kestl::commands::profile {
 
-Result<void> run_add(const repo::Repo& repo, const ProfileCommand::Add& command) {
-  return transfer(repo, command, TransferMode::copy);
+Result<void> run_add(link::Workspace& workspace, const ProfileCommand::Add& command) {
+  return transfer(workspace, command, TransferMode::copy);
 }
 
 }  // namespace kestl::commands::profile

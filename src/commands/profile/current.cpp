@@ -4,14 +4,14 @@
 
 namespace kestl::commands::profile {
 
-Result<void> run_current(const repo::Repo& repo, const ProfileCommand::Current&) {
-  KESTL_TRY_ASSIGN(const repo::Profiles profiles, repo::load_profiles(repo.root));
-  if (!profiles.active) {
+Result<void> run_current(link::Workspace& workspace, const ProfileCommand::Current&) {
+  KESTL_TRY_ASSIGN(const auto active, workspace.active_profile());
+  if (!active) {
     ui::write_out("No profile is currently active. Using no-profile files.\n");
     return {};
   }
   // Shown as stored, even when the store lacks a profile of that name.
-  ui::write_out("Active profile: " + ui::style(*profiles.active, ui::k_cyan) + "\n");
+  ui::write_out("Active profile: " + ui::style(std::string(*active), ui::k_cyan) + "\n");
   return {};
 }
 

@@ -33,12 +33,13 @@ Result<void> restore_to_common(const stdfs::path& profile_dir, const stdfs::path
 
 }  // namespace
 
-Result<void> run_del(const repo::Repo& repo, const ProfileCommand::Del& command) {
+Result<void> run_del(link::Workspace& workspace, const ProfileCommand::Del& command) {
+  const repo::Repo& repo = workspace.repo();
   const std::string& name = command.name;
   KESTL_TRY(repo::check_new_profile_name(name));
-  KESTL_TRY_ASSIGN(repo::Profiles profiles, repo::load_profiles(repo.root));
-  KESTL_TRY(repo::require_profile(profiles, name));
-  profiles.profiles.erase(name);
+  KESTL_TRY_ASSIGN(repo::Profiles * profiles, workspace.profiles_to_change());
+  KESTL_TRY(repo::require_profile(*profiles, name));
+  profiles->profiles.erase(name);
   // A profile directory reached through a link is left where it is, with a warning: its files
   // lie outside the repository.
   const std::optional<stdfs::path> dir = storage_dir_to_walk(repo.root, repo::Storage::parse(name));
@@ -48,14 +49,14 @@ Result<void> run_del(const repo::Repo& repo, const ProfileCommand::Del& command)
                      repo::Storage::no_profile().directory_to_change(repo.root));
     KESTL_TRY(restore_to_common(*dir, common));
   }
-  if (profiles.active == name) {
-    profiles.active.reset();
+  if (profiles->active == name) {
+    profiles->active.reset();
   }
   if (has_dir) {
     KESTL_TRY(fs::remove_path(*dir));
   }
   return save_and_relink(
-      repo, profiles,
+      workspace,
       ui::result_line(ui::style_bold("Deleted:", ui::k_red), "Profile '" + name + "' deleted."),
       "profile delete " + name);
 }

@@ -84,11 +84,13 @@ Result<std::vector<std::string>> listed_names(const repo::Profiles& profiles,
 
 }  // namespace
 
-Result<void> run_list(const repo::Repo& repo, const ProfileCommand::List& command) {
+Result<void> run_list(link::Workspace& workspace, const ProfileCommand::List& command) {
+  const repo::Repo& repo = workspace.repo();
   if (command.name) {
     KESTL_TRY(repo::check_new_profile_name(*command.name));
   }
-  KESTL_TRY_ASSIGN(const repo::Profiles profiles, repo::load_profiles(repo.root));
+  KESTL_TRY_ASSIGN(const repo::Profiles* store, workspace.profiles());
+  const repo::Profiles& profiles = *store;
   if (!command.name && profiles.profiles.empty()) {
     ui::write_out(ui::style("No profiles defined.", ui::k_dim) + "\n");
     return {};

@@ -175,7 +175,8 @@ Result<void> migrate_old_common(Migration& migration) {
 
 }  // namespace
 
-Result<void> run_migrate(const repo::Repo& repo, const ProfileCommand::Migrate& command) {
+Result<void> run_migrate(link::Workspace& workspace, const ProfileCommand::Migrate& command) {
+  const repo::Repo& repo = workspace.repo();
   KESTL_TRY_ASSIGN(stdfs::path common_dir,
                    repo::Storage::no_profile().directory_to_change(repo.root));
   const std::unique_ptr<link::FileSystem> files = link::make_file_system(command.dry_run);

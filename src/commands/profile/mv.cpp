@@ -3,8 +3,8 @@
 
 namespace kestl::commands::profile {
 
-Result<void> run_mv(const repo::Repo& repo, const ProfileCommand::Mv& command) {
-  return transfer(repo, command, TransferMode::move);
+Result<void> run_mv(link::Workspace& workspace, const ProfileCommand::Mv& command) {
+  return transfer(workspace, command, TransferMode::move);
 }
 
 }  // namespace kestl::commands::profile

@@ -12,16 +12,16 @@ namespace kestl::commands {
 
 namespace profile {
 
-Result<void> relink_home(const repo::Repo& repo) {
-  return link::apply_links(repo, link::ApplyOptions{});
+Result<void> relink_home(link::Workspace& workspace) {
+  return link::apply_links(workspace, link::ApplyOptions{});
 }
 
-Result<void> save_and_relink(const repo::Repo& repo, const repo::Profiles& profiles,
-                             std::string_view result_line, std::string_view commit_message) {
-  KESTL_TRY(repo::save_profiles(repo.root, profiles));
+Result<void> save_and_relink(link::Workspace& workspace, std::string_view result_line,
+                             std::string_view commit_message) {
+  KESTL_TRY(workspace.save_profiles());
   ui::write_out(result_line);
-  KESTL_TRY(relink_home(repo));
-  git::auto_commit(repo, commit_message);
+  KESTL_TRY(relink_home(workspace));
+  git::auto_commit(workspace.repo(), commit_message);
   return {};
 }
 
@@ -29,17 +29,18 @@ Result<void> save_and_relink(const repo::Repo& repo, const repo::Profiles& profi
 
 Result<void> run_profile(const repo::Repo& repo, const ProfileCommand& command) {
   using namespace profile;
+  link::Workspace workspace(repo);
   return std::visit(Overloaded{
-                        [&](const ProfileCommand::Create& c) { return run_create(repo, c); },
-                        [&](const ProfileCommand::Add& c) { return run_add(repo, c); },
-                        [&](const ProfileCommand::Mv& c) { return run_mv(repo, c); },
-                        [&](const ProfileCommand::Del& c) { return run_del(repo, c); },
-                        [&](const ProfileCommand::Rename& c) { return run_rename(repo, c); },
-                        [&](const ProfileCommand::List& c) { return run_list(repo, c); },
-                        [&](const ProfileCommand::Set& c) { return run_set(repo, c); },
-                        [&](const ProfileCommand::Unset& c) { return run_unset(repo, c); },
-                        [&](const ProfileCommand::Current& c) { return run_current(repo, c); },
-                        [&](const ProfileCommand::Migrate& c) { return run_migrate(repo, c); },
+                        [&](const ProfileCommand::Create& c) { return run_create(workspace, c); },
+                        [&](const ProfileCommand::Add& c) { return run_add(workspace, c); },
+                        [&](const ProfileCommand::Mv& c) { return run_mv(workspace, c); },
+                        [&](const ProfileCommand::Del& c) { return run_del(workspace, c); },
+                        [&](const ProfileCommand::Rename& c) { return run_rename(workspace, c); },
+                        [&](const ProfileCommand::List& c) { return run_list(workspace, c); },
+                        [&](const ProfileCommand::Set& c) { return run_set(workspace, c); },
+                        [&](const ProfileCommand::Unset& c) { return run_unset(workspace, c); },
+                        [&](const ProfileCommand::Current& c) { return run_current(workspace, c); },
+                        [&](const ProfileCommand::Migrate& c) { return run_migrate(workspace, c); },
                     },
                     command.action);
 }

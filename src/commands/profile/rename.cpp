@@ -103,21 +103,22 @@ Result<void> move_storage(const StorageMove& move) {
 }
 
 // Renames the profile in the store, as the active one too; whether it was the active one.
-Result<bool> rename_in_store(const repo::Repo& repo, repo::Profiles& profiles, const Names& names,
-                             std::optional<std::string> description) {
+Result<bool> rename_in_store(link::Workspace& workspace, repo::Profiles& profiles,
+                             const Names& names, std::optional<std::string> description) {
   profiles.profiles.erase(names.from);
   profiles.profiles[names.to] = repo::ProfileDef{std::move(description)};
   const bool was_active = profiles.active == names.from;
   if (was_active) {
     profiles.active = names.to;
   }
-  KESTL_TRY(repo::save_profiles(repo.root, profiles));
+  KESTL_TRY(workspace.save_profiles());
   return was_active;
 }
 
 }  // namespace
 
-Result<void> run_rename(const repo::Repo& repo, const ProfileCommand::Rename& command) {
+Result<void> run_rename(link::Workspace& workspace, const ProfileCommand::Rename& command) {
+  const repo::Repo& repo = workspace.repo();
   const bool interactive = will_ask(command.from) || will_ask(command.to);
   KESTL_TRY_ASSIGN(const Names names, rename_names(command));
   const std::string& from = names.from;
@@ -126,20 +127,20 @@ Result<void> run_rename(const repo::Repo& repo, const ProfileCommand::Rename& co
     ui::write_out(ui::style("Source and destination are the same.", ui::k_dim) + "\n");
     return {};
   }
-  KESTL_TRY_ASSIGN(repo::Profiles profiles, repo::load_profiles(repo.root));
-  KESTL_TRY(repo::require_profile(profiles, from));
-  KESTL_TRY_ASSIGN(const StorageMove move, plan_move(repo, profiles, names));
+  KESTL_TRY_ASSIGN(repo::Profiles * profiles, workspace.profiles_to_change());
+  KESTL_TRY(repo::require_profile(*profiles, from));
+  KESTL_TRY_ASSIGN(const StorageMove move, plan_move(repo, *profiles, names));
   // Asked before anything changes, so that a cancelled prompt leaves the repository as it was.
   KESTL_TRY_ASSIGN(
       std::optional<std::string> description,
-      new_description(command.description, profiles.profiles.at(from).description, interactive));
+      new_description(command.description, profiles->profiles.at(from).description, interactive));
   KESTL_TRY(move_storage(move));
   KESTL_TRY_ASSIGN(const bool was_active,
-                   rename_in_store(repo, profiles, names, std::move(description)));
+                   rename_in_store(workspace, *profiles, names, std::move(description)));
   ui::write_out(ui::result_line(ui::style_bold("Renamed:", ui::k_green),
                                 "Profile '" + from + "' renamed to '" + to + "'."));
   if (was_active) {
-    KESTL_TRY(relink_home(repo));
+    KESTL_TRY(relink_home(workspace));
   }
   git::auto_commit(repo, "profile rename " + from + " " + to);
   return {};

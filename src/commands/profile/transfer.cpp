@@ -213,17 +213,18 @@ bool is_repository_entry(std::string_view name) {
   return std::find(k_entries.begin(), k_entries.end(), name) != k_entries.end();
 }
 
-Result<void> transfer(const repo::Repo& repo, const ProfileCommand::Transfer& command,
+Result<void> transfer(link::Workspace& workspace, const ProfileCommand::Transfer& command,
                       TransferMode mode) {
+  const repo::Repo& repo = workspace.repo();
   KESTL_TRY_ASSIGN(const repo::Storage from, repo::parse_profile_option(command.from));
   KESTL_TRY_ASSIGN(const repo::Storage to, repo::parse_profile_option(command.to));
   if (from == to) {
     ui::write_out(ui::style("Source and destination are the same.", ui::k_dim) + "\n");
     return {};
   }
-  KESTL_TRY_ASSIGN(const repo::Profiles profiles, repo::load_profiles(repo.root));
-  KESTL_TRY(repo::require_storage(profiles, from));
-  KESTL_TRY(repo::require_storage(profiles, to));
+  KESTL_TRY_ASSIGN(const repo::Profiles* profiles, workspace.profiles());
+  KESTL_TRY(repo::require_storage(*profiles, from));
+  KESTL_TRY(repo::require_storage(*profiles, to));
   KESTL_TRY_ASSIGN(stdfs::path from_dir, from.directory_to_change(repo.root));
   KESTL_TRY_ASSIGN(stdfs::path to_dir, to.directory_to_change(repo.root));
   const Ends ends{{from, std::move(from_dir)}, {to, std::move(to_dir)}};
@@ -237,7 +238,7 @@ Result<void> transfer(const repo::Repo& repo, const ProfileCommand::Transfer& co
   if (mode == TransferMode::move) {
     KESTL_TRY(remove_emptied(repo, *files, ends.from));
   }
-  KESTL_TRY(relink_home(repo));
+  KESTL_TRY(relink_home(workspace));
   git::auto_commit(repo, "profile " + std::string(verb_of(mode).word) + " " + from.name() + " -> " +
                              to.name() + " (" + std::to_string(count) + ")");
   return {};

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "commands/command.hpp"
-#include "repo/repo.hpp"
+#include "link/workspace.hpp"
 #include "util/result.hpp"
 
 // What `profile add` (copy) and `profile mv` (move) share.
@@ -17,7 +17,7 @@ enum class TransferMode { copy, move };
 // (when something was transferred) removes what a move left empty, relinks HOME and commits.
 // Fails on an invalid or unknown profile name, a typed path outside HOME, or the first
 // file-system error; files transferred before it stay transferred.
-Result<void> transfer(const repo::Repo& repo, const ProfileCommand::Transfer& command,
+Result<void> transfer(link::Workspace& workspace, const ProfileCommand::Transfer& command,
                       TransferMode mode);
 
 // Whether an entry at the repository root is part of the repository itself (its git data, the

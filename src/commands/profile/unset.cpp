@@ -7,16 +7,16 @@
 
 namespace kestl::commands::profile {
 
-Result<void> run_unset(const repo::Repo& repo, const ProfileCommand::Unset&) {
-  KESTL_TRY_ASSIGN(repo::Profiles profiles, repo::load_profiles(repo.root));
-  if (!profiles.active) {
+Result<void> run_unset(link::Workspace& workspace, const ProfileCommand::Unset&) {
+  KESTL_TRY_ASSIGN(repo::Profiles * profiles, workspace.profiles_to_change());
+  if (!profiles->active) {
     ui::write_out(ui::style("No profile is currently active.", ui::k_dim) + "\n");
     return {};
   }
-  const std::string old = *profiles.active;
-  profiles.active.reset();
+  const std::string old = *profiles->active;
+  profiles->active.reset();
   return save_and_relink(
-      repo, profiles,
+      workspace,
       ui::result_line(ui::style_bold("Unset:", ui::k_yellow), "Profile '" + old + "' deactivated."),
       "profile unset");
 }

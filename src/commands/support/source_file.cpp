@@ -2,20 +2,21 @@
 
 #include <variant>
 
+#include "link/targets.hpp"
 #include "pick/pick.hpp"
 #include "repo/config.hpp"
-#include "repo/targets.hpp"
 
 namespace kestl::commands {
 
 Result<std::filesystem::path> source_of_target(const repo::Repo& repo, std::string_view target,
                                                const std::optional<std::string>& profile) {
-  KESTL_TRY_ASSIGN(const repo::TargetResolution resolution,
-                   repo::resolve_target(repo, target, profile));
-  if (const auto* dir = std::get_if<repo::TargetResolution::Directory>(&resolution.outcome)) {
+  link::Workspace workspace(repo);
+  KESTL_TRY_ASSIGN(const link::TargetResolution resolution,
+                   link::resolve_target(workspace, target, profile));
+  if (const auto* dir = std::get_if<link::TargetResolution::Directory>(&resolution.outcome)) {
     return Error("Target is a directory: " + dir->label);
   }
-  if (const auto* found = std::get_if<repo::TargetResolution::File>(&resolution.outcome)) {
+  if (const auto* found = std::get_if<link::TargetResolution::File>(&resolution.outcome)) {
     return found->file.source;
   }
   // A given target never resolves to NoTarget.

@@ -7,26 +7,25 @@
 #include <variant>
 
 #include "git/commit.hpp"
+#include "link/targets.hpp"
 #include "pick/pick.hpp"
-#include "repo/scan.hpp"
-#include "repo/targets.hpp"
 #include "ui/prompt.hpp"
 #include "ui/table.hpp"
 
 namespace kestl::commands {
 namespace {
 
-Result<std::vector<repo::ManagedFile>> every_file(const repo::Repo& repo,
+Result<std::vector<repo::ManagedFile>> every_file(link::Workspace& workspace,
                                                   const TargetsWording& wording) {
   if (wording.all_storages) {
-    return repo::scan_repository(repo.root);
+    return workspace.take_files();
   }
-  return repo::effective_files(repo);
+  return workspace.take_effective_files();
 }
 
-Result<ChosenFiles> choose_all(const repo::Repo& repo, const TargetsCommand& command,
+Result<ChosenFiles> choose_all(link::Workspace& workspace, const TargetsCommand& command,
                                const TargetsWording& wording) {
-  KESTL_TRY_ASSIGN(std::vector<repo::ManagedFile> files, every_file(repo, wording));
+  KESTL_TRY_ASSIGN(std::vector<repo::ManagedFile> files, every_file(workspace, wording));
   if (files.empty()) {
     return Error("No managed files found");
   }
@@ -47,16 +46,16 @@ Result<std::vector<std::string>> targets_to_resolve(const repo::Repo& repo,
 }
 
 // The files one target names: a directory's once the user confirms them.
-Result<std::vector<repo::ManagedFile>> files_of(repo::TargetResolution& resolution,
+Result<std::vector<repo::ManagedFile>> files_of(link::TargetResolution& resolution,
                                                 const TargetsCommand& command,
                                                 const TargetsWording& wording) {
-  if (auto* dir = std::get_if<repo::TargetResolution::Directory>(&resolution.outcome)) {
+  if (auto* dir = std::get_if<link::TargetResolution::Directory>(&resolution.outcome)) {
     KESTL_TRY(ui::ask_confirmation(
         std::string(wording.action) + " all managed files under " + dir->label + "/? [y/N]:",
         command.force));
     return std::move(dir->files);  // the list itself, never a second one beside it
   }
-  if (auto* one = std::get_if<repo::TargetResolution::File>(&resolution.outcome)) {
+  if (auto* one = std::get_if<link::TargetResolution::File>(&resolution.outcome)) {
     return std::vector<repo::ManagedFile>{std::move(one->file)};
   }
   return std::vector<repo::ManagedFile>{};
@@ -67,14 +66,14 @@ Result<std::vector<repo::ManagedFile>> files_of(repo::TargetResolution& resoluti
 // Sources as texts: the scan and source_for spell them alike, and a std::filesystem::path would
 // keep each component apart.
 Result<std::vector<repo::ManagedFile>> files_of_all(
-    std::vector<repo::TargetResolution>& resolutions, const TargetsCommand& command,
+    std::vector<link::TargetResolution>& resolutions, const TargetsCommand& command,
     const TargetsWording& wording) {
   if (resolutions.size() == 1) {
     return files_of(resolutions.front(), command, wording);
   }
   std::vector<repo::ManagedFile> all;
   std::unordered_set<std::string> taken;
-  for (repo::TargetResolution& resolution : resolutions) {
+  for (link::TargetResolution& resolution : resolutions) {
     KESTL_TRY_ASSIGN(std::vector<repo::ManagedFile> files, files_of(resolution, command, wording));
     for (repo::ManagedFile& file : files) {
       if (taken.insert(file.source).second) {
@@ -89,14 +88,15 @@ Result<std::vector<repo::ManagedFile>> files_of_all(
 
 Result<ChosenFiles> choose_files(const repo::Repo& repo, const TargetsCommand& command,
                                  const TargetsWording& wording) {
+  link::Workspace workspace(repo);
   if (command.all) {
-    return choose_all(repo, command, wording);
+    return choose_all(workspace, command, wording);
   }
   KESTL_TRY_ASSIGN(const std::vector<std::string> targets,
                    targets_to_resolve(repo, command, wording));
   // Every target must resolve before the first question, so a typo costs no answer.
-  KESTL_TRY_ASSIGN(std::vector<repo::TargetResolution> resolutions,
-                   repo::resolve_targets(repo, targets, command.profile));
+  KESTL_TRY_ASSIGN(std::vector<link::TargetResolution> resolutions,
+                   link::resolve_targets(workspace, targets, command.profile));
   KESTL_TRY_ASSIGN(std::vector<repo::ManagedFile> files,
                    files_of_all(resolutions, command, wording));
   return ChosenFiles{std::move(files), targets.size() == 1

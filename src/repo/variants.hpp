@@ -8,58 +8,16 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
-#include <variant>
 #include <vector>
 
 #include "repo/managed_file.hpp"
-#include "repo/repo.hpp"
 #include "repo/scan.hpp"
 #include "util/result.hpp"
 
+// Of the files stored under one HOME path in several storages (its variants), the one the active
+// profile uses: the choice source_for makes, made over a whole scan without asking the file
+// system about every file.
 namespace kestl::repo {
-
-// What one user-given target stands for.
-struct TargetResolution {
-  // No target text was given; the caller decides what to do.
-  struct NoTarget {
-    bool operator==(const NoTarget&) const = default;
-  };
-  // One managed file; its profile is the storage it was found in.
-  struct File {
-    ManagedFile file;
-    bool operator==(const File&) const = default;
-  };
-  // A directory: the managed files below it (never none), ordered by rel, and the target text
-  // it was resolved from as valid UTF-8.
-  struct Directory {
-    std::string label;
-    std::vector<ManagedFile> files;
-    bool operator==(const Directory&) const = default;
-  };
-  std::variant<NoTarget, File, Directory> outcome;
-  bool operator==(const TargetResolution&) const = default;
-};
-
-// A managed file with its source relative to the repository root (the source itself when the
-// root does not contain it).
-struct RepositoryFile {
-  ManagedFile file;
-  std::filesystem::path repo_rel;
-  bool operator==(const RepositoryFile&) const = default;
-};
-
-// Resolves a target text (a HOME path, a repository path or a directory) with an optional
-// --profile value to managed files. Reads the profile store and scans only when a step needs
-// them; never changes anything. Errors: an invalid or unknown profile, "prefix not found",
-// "File '{rel}' not found in profile '{profile}'.", the ambiguity message, "Target is not
-// managed: {path}", and store or scan errors unchanged.
-Result<TargetResolution> resolve_target(const Repo& repo, std::optional<std::string_view> target,
-                                        std::optional<std::string_view> profile);
-
-// resolve_target for each target in order with the same profile value, or the first error.
-Result<std::vector<TargetResolution>> resolve_targets(const Repo& repo,
-                                                      const std::vector<std::string>& targets,
-                                                      std::optional<std::string_view> profile);
 
 // Picks, rel after rel, the variant whose source source_for chooses under the active profile.
 // Listed variants count as existing, so the file system is asked only about the places before
@@ -138,12 +96,5 @@ Result<void> for_each_scanned_rel(const std::filesystem::path& root,
 std::vector<ManagedFile> effective_variants(const std::filesystem::path& root,
                                             std::optional<std::string_view> active,
                                             std::vector<ManagedFile> files);
-
-// The files the active profile uses, one per rel, ordered by rel; store and scan errors are
-// returned unchanged.
-Result<std::vector<ManagedFile>> effective_files(const Repo& repo);
-
-// Every managed file with its repo_rel, ordered by profile (bytes), then repo_rel.
-Result<std::vector<RepositoryFile>> repository_files(const Repo& repo);
 
 }  // namespace kestl::repo

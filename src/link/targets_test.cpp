@@ -1,4 +1,4 @@
-#include "repo/targets.hpp"
+#include "link/targets.hpp"
 
 #include <filesystem>
 #include <optional>
@@ -8,58 +8,27 @@
 
 #include <gtest/gtest.h>
 
-#include "repo/paths.hpp"
+#include "link/workspace.hpp"
 #include "repo/profile_store.hpp"
+#include "support/sample_repository.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 
-namespace kestl::repo {
+namespace kestl::link {
 namespace {
 
 namespace stdfs = std::filesystem;
+using repo::ManagedFile;
 using test::ScopedCwd;
 using test::write_file;
 
-using Paths = std::vector<stdfs::path>;
-
-// A HOME with its repository, and ways to reach and fill the repository.
-class HomeTest : public test::HomeTree {
+// Targets resolved as each command resolves them, over a workspace of its own.
+class Resolution : public test::SampleRepository {
  protected:
-  Repo repo() const { return Repo{Config{}, root(), home()}; }
-  void put(const stdfs::path& in_repo) const { write_file(root() / in_repo, in_repo.string()); }
-};
-
-// A repository with shared files, two profiles, legacy files and the repository's own files;
-// the current directory is HOME unless a test says otherwise.
-class Resolution : public HomeTest {
- protected:
-  Resolution() {
-    for (const char* file : {"common/.bashrc", "profiles/work/.bashrc",
-                             "profiles/laptop/.gitconfig", "profiles/work/.gitconfig",
-                             "common/.config/nvim/init.vim", "common/.config/nvim/lua/plugins.lua",
-                             "profiles/work/.config/nvim/init.vim", "common/.vimrc", ".vimrc",
-                             ".inputrc", "profiles/common/.old", ".gitignore", ".git/config"}) {
-      put(file);
-    }
-    set_active(std::nullopt);
-  }
-
-  void set_active(std::optional<std::string> active) const {
-    ASSERT_TRUE(save_profiles(root(), Profiles{std::move(active), {{"work", {}}, {"laptop", {}}}}));
-  }
-
-  // "<profile> <rel> @ <source in the repository>"
-  std::string show(const ManagedFile& f) const {
-    return f.profile + " " + f.rel + " @ " +
-           home_relative(f.source, root()).value_or(f.source).string();
-  }
-
-  std::vector<std::string> show(const std::vector<ManagedFile>& files) const {
-    std::vector<std::string> shown;
-    for (const auto& f : files) {
-      shown.push_back(show(f));
-    }
-    return shown;
+  Result<TargetResolution> resolve(std::optional<std::string_view> target,
+                                   std::optional<std::string_view> profile) const {
+    Workspace workspace(repo());
+    return resolve_target(workspace, target, profile);
   }
 
   // The outcome as text, so that a table can hold files, directories and errors alike.
@@ -79,9 +48,6 @@ class Resolution : public HomeTest {
     }
     return "no target";
   }
-
- private:
-  ScopedCwd cwd_{home()};
 };
 
 TEST_F(Resolution, FindsTheFileEachTargetNames) {
@@ -170,7 +136,7 @@ TEST_F(Resolution, FindsTheFileEachTargetNames) {
     SCOPED_TRACE(c.target + " --profile " + c.profile.value_or("(none)") + ", active " +
                  c.active.value_or("(none)"));
     set_active(c.active);
-    EXPECT_EQ(describe(resolve_target(repo(), c.target, c.profile)), c.expected);
+    EXPECT_EQ(describe(resolve(c.target, c.profile)), c.expected);
   }
 }
 
@@ -209,7 +175,7 @@ TEST_F(Resolution, DirectoriesStandForTheFilesBelowThem) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.target + " --profile " + c.profile.value_or("(none)"));
     set_active(c.active);
-    EXPECT_EQ(describe(resolve_target(repo(), c.target, c.profile)), c.expected);
+    EXPECT_EQ(describe(resolve(c.target, c.profile)), c.expected);
   }
 }
 
@@ -217,44 +183,45 @@ TEST_F(Resolution, TextsTypedInASubdirectoryTryThatDirectoryFirst) {
   put("common/nvim/init.vim");  // ~/nvim/init.vim is managed as well
   stdfs::create_directories(home() / ".config");
   ScopedCwd cwd(home() / ".config");
-  EXPECT_EQ(describe(resolve_target(repo(), "nvim/init.vim", std::nullopt)),
+  EXPECT_EQ(describe(resolve("nvim/init.vim", std::nullopt)),
             "file common nvim/init.vim @ common/nvim/init.vim");
   write_file(home() / ".config/nvim/init.vim", "");  // now the text names something here
-  EXPECT_EQ(describe(resolve_target(repo(), "nvim/init.vim", std::nullopt)),
+  EXPECT_EQ(describe(resolve("nvim/init.vim", std::nullopt)),
             "file common .config/nvim/init.vim @ common/.config/nvim/init.vim");
-  EXPECT_EQ(describe(resolve_target(repo(), "./lua", std::nullopt)),
+  EXPECT_EQ(describe(resolve("./lua", std::nullopt)),
             "error: Target is not managed: .config/lua");
 }
 
 TEST_F(Resolution, ReadsTheStoreOnlyWhenAStepNeedsIt) {
   write_file(root() / ".kestl/profiles.json", "{\"active\": 1}");
-  const auto no_target = resolve_target(repo(), std::nullopt, "a/b");
+  const auto no_target = resolve(std::nullopt, "a/b");
   ASSERT_TRUE(no_target);
   EXPECT_EQ(*no_target, TargetResolution{TargetResolution::NoTarget{}});
 
-  EXPECT_EQ(describe(resolve_target(repo(), ".bashrc", "no-profile")),
+  EXPECT_EQ(describe(resolve(".bashrc", "no-profile")),
             "file common .bashrc @ common/.bashrc");
-  EXPECT_EQ(describe(resolve_target(repo(), "profiles/work/.bashrc", std::nullopt)),
+  EXPECT_EQ(describe(resolve("profiles/work/.bashrc", std::nullopt)),
             "file work .bashrc @ profiles/work/.bashrc");
   for (const auto& profile : {std::optional<std::string>(), std::optional<std::string>("work")}) {
-    const auto broken = resolve_target(repo(), ".bashrc", profile);
+    const auto broken = resolve(".bashrc", profile);
     ASSERT_FALSE(broken);
     EXPECT_EQ(broken.error().message(), "Failed to parse profiles file");
   }
 }
 
 TEST_F(Resolution, ResolvesEachTargetOnItsOwn) {
-  const auto both = resolve_targets(repo(), {".bashrc", "~/.bashrc"}, std::nullopt);
+  Workspace workspace(repo());
+  const auto both = resolve_targets(workspace, {".bashrc", "~/.bashrc"}, std::nullopt);
   ASSERT_TRUE(both);
   const TargetResolution common{
       TargetResolution::File{ManagedFile{"common", ".bashrc", root() / "common/.bashrc"}}};
   EXPECT_EQ(*both, (std::vector<TargetResolution>{common, common}));
 
-  const auto none = resolve_targets(repo(), {}, "ghost");
+  const auto none = resolve_targets(workspace, {}, "ghost");
   ASSERT_TRUE(none);
   EXPECT_TRUE(none->empty());
 
-  const auto failed = resolve_targets(repo(), {".bashrc", ".nothing", "/etc/hosts"}, std::nullopt);
+  const auto failed = resolve_targets(workspace, {".bashrc", ".nothing", "/etc/hosts"}, std::nullopt);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().message(), "Target is not managed: .nothing");
 }
@@ -262,13 +229,15 @@ TEST_F(Resolution, ResolvesEachTargetOnItsOwn) {
 // The scan reports normalised sources; a root spelled with a doubled separator still picks them.
 TEST_F(Resolution, EffectiveFilesDoNotDependOnARedundantSeparatorInTheRoot) {
   set_active("work");
-  Repo doubled = repo();
+  repo::Repo doubled = repo();
   doubled.root = root().parent_path().string() + "//" + root().filename().string();
-  const auto plain = effective_files(repo());
-  const auto spelled = effective_files(doubled);
-  ASSERT_TRUE(plain && spelled);
-  ASSERT_EQ(plain->size(), 7U);
-  EXPECT_EQ(*spelled, *plain);
+  Workspace plain(repo());
+  Workspace spelled(doubled);
+  const auto plain_files = plain.effective_files();
+  const auto spelled_files = spelled.effective_files();
+  ASSERT_TRUE(plain_files && spelled_files);
+  ASSERT_EQ((*plain_files)->size(), 7U);
+  EXPECT_EQ(**spelled_files, **plain_files);
 }
 
 TEST_F(Resolution, EffectiveFilesAreTheVariantsTheActiveProfileUses) {
@@ -297,79 +266,18 @@ TEST_F(Resolution, EffectiveFilesAreTheVariantsTheActiveProfileUses) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.active.value_or("(none)"));
     set_active(c.active);
-    const auto effective = effective_files(repo());
+    Workspace workspace(repo());
+    const auto effective = workspace.effective_files();
     ASSERT_TRUE(effective) << effective.error().message();
-    EXPECT_EQ(show(*effective), c.expected);
+    EXPECT_EQ(show(**effective), c.expected);
   }
 
   write_file(root() / ".kestl/profiles.json", "[]");
-  const auto broken = effective_files(repo());
+  Workspace workspace(repo());
+  const auto broken = workspace.effective_files();
   ASSERT_FALSE(broken);
   EXPECT_EQ(broken.error().message(), "Failed to parse profiles file");
 }
 
-TEST_F(Resolution, EachScannedRelIsVisitedAsOverTheWholeScan) {
-  // Each rel as visited: "rel -> source", or "rel -> none" when no variant is effective.
-  using Visits = std::vector<std::string>;
-  auto recorder = [](Visits& visits) {
-    return [&visits](const std::string& rel, const ManagedFile* effective) {
-      visits.push_back(rel + " -> " + (effective ? effective->source : "none"));
-      return Result<void>();
-    };
-  };
-  for (const std::optional<std::string>& active :
-       {std::optional<std::string>(), std::optional<std::string>("work")}) {
-    SCOPED_TRACE(active.value_or("(none)"));
-    const auto files = scan_repository(root());
-    ASSERT_TRUE(files);
-    Visits listed;
-    Visits scanned;
-    std::size_t told = 0;
-    ASSERT_TRUE(for_each_rel(root(), active, *files, recorder(listed)));
-    ASSERT_TRUE(for_each_scanned_rel(
-        root(), active, [&](std::size_t rels) { told = rels; }, recorder(scanned)));
-    EXPECT_GE(listed.size(), 7U);
-    EXPECT_EQ(scanned, listed);
-    EXPECT_EQ(told, listed.size());
-  }
-
-  int visited = 0;
-  const Result<void> stopped = for_each_scanned_rel(
-      root(), std::nullopt, [](std::size_t) {},
-      [&](const std::string&, const ManagedFile*) {
-        return ++visited == 2 ? Result<void>(Error("stop")) : Result<void>();
-      });
-  ASSERT_FALSE(stopped);
-  EXPECT_EQ(stopped.error().message(), "stop");
-  EXPECT_EQ(visited, 2);
-}
-
-TEST_F(Resolution, RepositoryFilesAreOrderedByProfileThenRepositoryPath) {
-  put("common/.config-b");
-  put("common/.config/a");
-  const auto listed = repository_files(repo());
-  ASSERT_TRUE(listed) << listed.error().message();
-  std::vector<std::string> shown;
-  for (const auto& entry : *listed) {
-    EXPECT_EQ(entry.file.source, root() / entry.repo_rel);
-    shown.push_back(entry.file.profile + " " + entry.repo_rel.string());
-  }
-  EXPECT_EQ(shown, (std::vector<std::string>{
-                       "common common/.bashrc",
-                       "common common/.config/a",
-                       "common common/.config/nvim/init.vim",
-                       "common common/.config/nvim/lua/plugins.lua",
-                       "common common/.config-b",
-                       "common common/.vimrc",
-                       "common profiles/common/.old",
-                       "default .inputrc",
-                       "default .vimrc",
-                       "laptop profiles/laptop/.gitconfig",
-                       "work profiles/work/.bashrc",
-                       "work profiles/work/.config/nvim/init.vim",
-                       "work profiles/work/.gitconfig",
-                   }));
-}
-
 }  // namespace
-}  // namespace kestl::repo
+}  // namespace kestl::link
