@@ -30,7 +30,7 @@ struct Profiles {
 // "Failed to parse profiles file" (with line and column, or with "`active` in {file} is not a
 // valid profile name" or "Profile `{name}` in {file} is not a valid profile name" over
 // validate_profile_name's error for an active name that is not empty or a profile's name that
-// fails it). Creates <root>/.kestl on the way.
+// fails it). Creates nothing.
 Result<Profiles> load_profiles(const std::filesystem::path& root);
 
 // The document in the text of a profiles.json, in its current form or the older array form
