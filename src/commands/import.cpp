@@ -35,7 +35,7 @@ Result<stdfs::path> destination(const ImportCommand& command, const stdfs::path&
 }
 
 // Refuses, before anything is cloned, a destination outside HOME, a configuration that names
-// another repository (unless --force) and a destination that exists (unless a dry run).
+// another repository (unless --force) and a destination that exists.
 Result<void> check_destination(const ImportCommand& command, const stdfs::path& home,
                                const stdfs::path& dest) {
   if (!repo::is_inside_home(dest, home)) {
@@ -50,7 +50,8 @@ Result<void> check_destination(const ImportCommand& command, const stdfs::path& 
                    text::display_path(configured) + "\nUse --force to overwrite.");
     }
   }
-  if (!command.dry_run && fs::exists(dest)) {
+  // A dry run refuses what the real run would refuse.
+  if (fs::exists(dest)) {
     return Error("Destination already exists: " + text::display_path(dest) +
                  "\nRemove it first or choose a different path.");
   }

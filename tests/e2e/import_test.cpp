@@ -105,8 +105,15 @@ TEST_F(Import, RefusesBeforeCloningAndDryRunsSayWhatWouldHappen) {
        "",
        "Error: Destination already exists: " + home +
            "/taken\nRemove it first or choose a different path.\n"},
-      // "$HOME/.dotfiles" and "~/.dotfiles" are the same place; a dry run passes an existing
-      // destination and speaks even with --quiet, showing the absolute path.
+      // A dry run refuses it as the real run does.
+      {{"import", "--dry-run", url(), "taken"},
+       "",
+       1,
+       "",
+       "Error: Destination already exists: " + home +
+           "/taken\nRemove it first or choose a different path.\n"},
+      // "$HOME/.dotfiles" and "~/.dotfiles" are the same place; a dry run speaks even with
+      // --quiet, showing the absolute path.
       {{"import", "--dry-run", "--quiet", url(), "~/taken/../.dotfiles"},
        "[core]\nrepo = \"$HOME/.dotfiles\"\n",
        0,
