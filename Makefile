@@ -11,7 +11,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD_PACKAGES := cmake ninja-build g++ git libcli11-dev libtomlplusplus-dev \
                   nlohmann-json3-dev libexpected-dev libgtest-dev libgmock-dev
 TEST_PACKAGES := bash zsh fish elvish tmux less clang-format clang-tidy libglib2.0-bin gvfs dbus \
-                 gnupg man-db
+                 gnupg man-db procps util-linux
 FUZZ_PACKAGES := clang libclang-rt-dev
 PACKAGE_PACKAGES := dpkg-dev file man-db binutils
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)

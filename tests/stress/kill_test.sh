@@ -140,6 +140,15 @@ check_nothing_partial() {
   [[ -z $bad ]] || fail "status shows $(head -5 <<<"$bad" | tr '\n' ' ')"
 }
 
+# Stops what the killed kestl had started (a git that commits, say) and waits until it is gone: it
+# would go on writing into the trial's HOME while the checks read it and the clean-up removes it.
+stop_session() {
+  pkill -KILL -s "$1" 2>/dev/null || true
+  while pgrep -s "$1" >/dev/null; do
+    sleep 0.01
+  done
+}
+
 # How long, in milliseconds, a kill waits; spread over a whole run of the scenario.
 delay_ms() {
   local spread=$1
@@ -159,12 +168,14 @@ for ((trial = 0; trial < trials; trial++)); do
   make_home
   kestl_in_home
   prepare
-  "${run[@]}" "${command[@]}" >/dev/null 2>&1 &
+  # In a session of its own, so that what it started can be found once it is gone.
+  setsid "${run[@]}" "${command[@]}" >/dev/null 2>&1 &
   pid=$!
   ms=$(delay_ms 250)
   sleep "$(printf '0.%03d' "$ms")"
   kill -KILL "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
+  stop_session "$pid"
   check_nothing_lost
   check_nothing_partial
   cleanup
