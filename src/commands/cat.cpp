@@ -2,7 +2,7 @@
 #include <string>
 
 #include "commands/handlers.hpp"
-#include "commands/support/source_file.hpp"
+#include "commands/targets/chosen_file.hpp"
 #include "ui/pager.hpp"
 #include "ui/print.hpp"
 #include "util/fs.hpp"

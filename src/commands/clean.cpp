@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "commands/handlers.hpp"
-#include "commands/support/clean_storages.hpp"
 #include "git/commit.hpp"
+#include "link/clean_storages.hpp"
 #include "link/execute.hpp"
 #include "ui/paint.hpp"
 #include "ui/print.hpp"
@@ -39,7 +39,7 @@ std::string report(const std::vector<stdfs::path>& recorded, bool dry_run) {
 
 Result<void> run_clean(const repo::Repo& repo, const CleanCommand& command) {
   const std::vector<stdfs::path> recorded =
-      clean_storages(repo.root, *link::make_file_system(command.dry_run));
+      link::clean_storages(repo.root, *link::make_file_system(command.dry_run));
   if (!command.quiet) {
     ui::write_out(report(recorded, command.dry_run));
   }

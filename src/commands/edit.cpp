@@ -1,7 +1,7 @@
 #include <filesystem>
 
 #include "commands/handlers.hpp"
-#include "commands/support/source_file.hpp"
+#include "commands/targets/chosen_file.hpp"
 #include "ui/launch.hpp"
 
 namespace kestl::commands {

@@ -1,7 +1,7 @@
 #include <utility>
 
 #include "commands/handlers.hpp"
-#include "commands/support/targets_command.hpp"
+#include "commands/targets/chosen_files.hpp"
 #include "link/execute.hpp"
 #include "link/plan.hpp"
 #include "ui/summary.hpp"

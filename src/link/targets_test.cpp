@@ -188,8 +188,7 @@ TEST_F(Resolution, TextsTypedInASubdirectoryTryThatDirectoryFirst) {
   write_file(home() / ".config/nvim/init.vim", "");  // now the text names something here
   EXPECT_EQ(describe(resolve("nvim/init.vim", std::nullopt)),
             "file common .config/nvim/init.vim @ common/.config/nvim/init.vim");
-  EXPECT_EQ(describe(resolve("./lua", std::nullopt)),
-            "error: Target is not managed: .config/lua");
+  EXPECT_EQ(describe(resolve("./lua", std::nullopt)), "error: Target is not managed: .config/lua");
 }
 
 TEST_F(Resolution, ReadsTheStoreOnlyWhenAStepNeedsIt) {
@@ -198,8 +197,7 @@ TEST_F(Resolution, ReadsTheStoreOnlyWhenAStepNeedsIt) {
   ASSERT_TRUE(no_target);
   EXPECT_EQ(*no_target, TargetResolution{TargetResolution::NoTarget{}});
 
-  EXPECT_EQ(describe(resolve(".bashrc", "no-profile")),
-            "file common .bashrc @ common/.bashrc");
+  EXPECT_EQ(describe(resolve(".bashrc", "no-profile")), "file common .bashrc @ common/.bashrc");
   EXPECT_EQ(describe(resolve("profiles/work/.bashrc", std::nullopt)),
             "file work .bashrc @ profiles/work/.bashrc");
   for (const auto& profile : {std::optional<std::string>(), std::optional<std::string>("work")}) {
@@ -221,7 +219,8 @@ TEST_F(Resolution, ResolvesEachTargetOnItsOwn) {
   ASSERT_TRUE(none);
   EXPECT_TRUE(none->empty());
 
-  const auto failed = resolve_targets(workspace, {".bashrc", ".nothing", "/etc/hosts"}, std::nullopt);
+  const auto failed =
+      resolve_targets(workspace, {".bashrc", ".nothing", "/etc/hosts"}, std::nullopt);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().message(), "Target is not managed: .nothing");
 }

@@ -239,4 +239,15 @@ Result<void> ask_confirmation(std::string_view prompt, bool assume_yes) {
   return Error("Aborted");
 }
 
+Result<std::string> given_or_asked_name(const std::optional<std::string>& given,
+                                        std::string_view prompt) {
+  if (given) {
+    std::string trimmed(text::trim(*given));
+    if (!trimmed.empty()) {
+      return trimmed;
+    }
+  }
+  return ask_non_blank_text(prompt);
+}
+
 }  // namespace kestl::ui

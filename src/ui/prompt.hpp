@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,11 @@ Result<std::string> ask_required_text(std::string_view prompt, std::string_view 
 // Asks "{prompt}: " until the answer is not blank, printing "Value cannot be empty." in yellow
 // after a blank one, and returns the answer trimmed. Fails as ask_text.
 Result<std::string> ask_non_blank_text(std::string_view prompt);
+
+// A name argument of rename-like commands: the given text trimmed when it is not blank, else the
+// answer to ask_non_blank_text(prompt).
+Result<std::string> given_or_asked_name(const std::optional<std::string>& given,
+                                        std::string_view prompt);
 
 // Shows "{prompt}:" and below it as many of the items as fit on the screen, "> " before the
 // highlighted one and two spaces before the others; the arrow keys move (wrapping around at the

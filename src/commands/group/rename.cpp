@@ -2,17 +2,18 @@
 #include <utility>
 
 #include "commands/group/group.hpp"
-#include "commands/support/names.hpp"
 #include "git/commit.hpp"
 #include "ui/paint.hpp"
 #include "ui/print.hpp"
+#include "ui/prompt.hpp"
 
 namespace kestl::commands::group {
 
 Result<void> run_rename(const repo::Repo& repo, const GroupCommand::Rename& command) {
   KESTL_TRY_ASSIGN(const std::string from,
-                   given_or_asked_name(command.from, "Enter current group name"));
-  KESTL_TRY_ASSIGN(const std::string to, given_or_asked_name(command.to, "Enter new group name"));
+                   ui::given_or_asked_name(command.from, "Enter current group name"));
+  KESTL_TRY_ASSIGN(const std::string to,
+                   ui::given_or_asked_name(command.to, "Enter new group name"));
   if (from == to) {
     ui::write_out(ui::style("Source and destination are the same.", ui::k_dim) + "\n");
     return {};

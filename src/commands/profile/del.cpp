@@ -3,8 +3,8 @@
 #include <string>
 
 #include "commands/profile/profile.hpp"
-#include "commands/support/storage_dirs.hpp"
 #include "git/commit.hpp"
+#include "link/storage_dirs.hpp"
 #include "repo/storage.hpp"
 #include "ui/paint.hpp"
 #include "ui/print.hpp"
@@ -42,7 +42,8 @@ Result<void> run_del(link::Workspace& workspace, const ProfileCommand::Del& comm
   profiles->profiles.erase(name);
   // A profile directory reached through a link is left where it is, with a warning: its files
   // lie outside the repository.
-  const std::optional<stdfs::path> dir = storage_dir_to_walk(repo.root, repo::Storage::parse(name));
+  const std::optional<stdfs::path> dir =
+      link::storage_dir_to_walk(repo.root, repo::Storage::parse(name));
   const bool has_dir = dir && fs::exists(*dir);
   if (has_dir) {
     KESTL_TRY_ASSIGN(const stdfs::path common,

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "commands/profile/profile.hpp"
-#include "commands/support/storage_dirs.hpp"
 #include "link/primitives.hpp"
+#include "link/storage_dirs.hpp"
 #include "repo/storage.hpp"
 #include "ui/pager.hpp"
 #include "ui/paint.hpp"
@@ -59,7 +59,8 @@ std::string file_lines(const repo::Repo& repo, const repo::Profiles& profiles,
 
 std::string entry(const repo::Repo& repo, const repo::Profiles& profiles, const std::string& name,
                   bool long_view) {
-  const std::optional<stdfs::path> dir = storage_dir_to_walk(repo.root, repo::Storage::parse(name));
+  const std::optional<stdfs::path> dir =
+      link::storage_dir_to_walk(repo.root, repo::Storage::parse(name));
   const std::vector<stdfs::path> files =
       dir ? fs::regular_files_below(*dir) : std::vector<stdfs::path>{};
   if (!long_view) {

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "commands/profile/profile.hpp"
-#include "commands/support/names.hpp"
 #include "git/commit.hpp"
 #include "repo/storage.hpp"
 #include "ui/paint.hpp"
@@ -62,8 +61,8 @@ struct Names {
 
 Result<Names> rename_names(const ProfileCommand::Rename& command) {
   KESTL_TRY_ASSIGN(std::string from,
-                   given_or_asked_name(command.from, "Enter current profile name"));
-  KESTL_TRY_ASSIGN(std::string to, given_or_asked_name(command.to, "Enter new profile name"));
+                   ui::given_or_asked_name(command.from, "Enter current profile name"));
+  KESTL_TRY_ASSIGN(std::string to, ui::given_or_asked_name(command.to, "Enter new profile name"));
   KESTL_TRY(repo::check_new_profile_name(from));
   KESTL_TRY(repo::check_created_profile_name(to));
   return Names{std::move(from), std::move(to)};

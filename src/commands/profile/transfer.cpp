@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "commands/profile/profile.hpp"
-#include "commands/support/clean_storages.hpp"
 #include "git/commit.hpp"
+#include "link/clean_storages.hpp"
 #include "link/execute.hpp"
 #include "repo/paths.hpp"
 #include "repo/profile_store.hpp"
@@ -189,7 +189,7 @@ Result<std::size_t> transfer_all(const repo::Repo& repo, link::FileSystem& files
 // After a move: the directories it emptied in the storages go, and so does the source
 // profile's directory once nothing is left in it.
 Result<void> remove_emptied(const repo::Repo& repo, link::FileSystem& files, const End& from) {
-  clean_storages(repo.root, files);
+  link::clean_storages(repo.root, files);
   if (!from.storage.is_profile()) {
     return {};
   }

@@ -1,14 +1,14 @@
-#include "commands/support/clean_storages.hpp"
+#include "link/clean_storages.hpp"
 
 #include <algorithm>
 #include <set>
 #include <utility>
 
-#include "commands/support/storage_dirs.hpp"
+#include "link/storage_dirs.hpp"
 #include "repo/paths.hpp"
 #include "util/fs.hpp"
 
-namespace kestl::commands {
+namespace kestl::link {
 namespace {
 
 namespace stdfs = std::filesystem;
@@ -44,7 +44,7 @@ bool holds_only(const stdfs::path& dir, const std::set<stdfs::path>& going) {
 
 }  // namespace
 
-std::vector<stdfs::path> clean_storages(const stdfs::path& root, link::FileSystem& files) {
+std::vector<stdfs::path> clean_storages(const stdfs::path& root, FileSystem& files) {
   std::vector<stdfs::path> recorded;
   for (const stdfs::path& storage : storage_dirs_to_walk(root)) {
     std::vector<stdfs::path> dirs;
@@ -62,4 +62,4 @@ std::vector<stdfs::path> clean_storages(const stdfs::path& root, link::FileSyste
   return recorded;
 }
 
-}  // namespace kestl::commands
+}  // namespace kestl::link

@@ -1,4 +1,4 @@
-#include "commands/support/source_file.hpp"
+#include "commands/targets/chosen_file.hpp"
 
 #include <variant>
 

@@ -9,7 +9,7 @@
 // The directory of a storage as the commands may enter it. A storage reached through a symbolic
 // link (profiles/evil -> ../.., which a cloned repository can carry) is never entered: everything
 // done there would be done wherever the link points.
-namespace kestl::commands {
+namespace kestl::link {
 
 // The storage's directory for a walk; nothing, with a warning naming the
 // link, when a symbolic link is on the way to it.
@@ -20,4 +20,4 @@ std::optional<std::filesystem::path> storage_dir_to_walk(const std::filesystem::
 // profiles in listing order; a warning names each symbolic link passed over.
 std::vector<std::filesystem::path> storage_dirs_to_walk(const std::filesystem::path& root);
 
-}  // namespace kestl::commands
+}  // namespace kestl::link

@@ -1,4 +1,4 @@
-#include "commands/support/storage_dirs.hpp"
+#include "link/storage_dirs.hpp"
 
 #include <string>
 #include <utility>
@@ -6,7 +6,7 @@
 #include "ui/print.hpp"
 #include "util/fs.hpp"
 
-namespace kestl::commands {
+namespace kestl::link {
 namespace {
 
 namespace stdfs = std::filesystem;
@@ -47,4 +47,4 @@ std::vector<stdfs::path> storage_dirs_to_walk(const stdfs::path& root) {
   return dirs;
 }
 
-}  // namespace kestl::commands
+}  // namespace kestl::link

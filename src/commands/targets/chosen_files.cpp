@@ -1,4 +1,4 @@
-#include "commands/support/targets_command.hpp"
+#include "commands/targets/chosen_files.hpp"
 
 #include <optional>
 #include <string>
