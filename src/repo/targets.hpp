@@ -16,6 +16,8 @@
 #include "repo/scan.hpp"
 #include "util/result.hpp"
 
+// From what the user names on the command line to managed files, and for each HOME path the stored
+// variant the active profile uses.
 namespace kestl::repo {
 
 // What one user-given target stands for.

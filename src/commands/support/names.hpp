@@ -6,6 +6,7 @@
 
 #include "util/result.hpp"
 
+// The names that rename-like commands take as an argument or, when it is left out, by asking.
 namespace kestl::commands {
 
 // A name argument of rename-like commands: the given text trimmed when it is not blank, else the
