@@ -8,6 +8,8 @@
 #include "commands/command.hpp"
 #include "util/result.hpp"
 
+// Tab completion for each shell kestl supports, generated from the command grammar itself so that
+// it follows every change to the commands.
 namespace kestl::cli {
 
 // The completion script for `shell` (a name from the shell table in completions.cpp, such

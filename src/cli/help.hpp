@@ -4,6 +4,8 @@
 
 #include "cli/grammar.hpp"
 
+// The help pages and usage lines, written from the grammar so that they show exactly what the
+// parser accepts.
 namespace kestl::cli {
 
 // The about text of the `help` sub-command every parent node has.

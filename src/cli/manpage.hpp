@@ -5,6 +5,8 @@
 
 #include "cli/grammar.hpp"
 
+// The manual page, built from the same grammar and help texts as --help so that the two never
+// disagree.
 namespace kestl::cli {
 
 // The manual page kestl(1) in roff, made from the grammar and its help texts: the synopsis, the

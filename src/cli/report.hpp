@@ -4,6 +4,7 @@
 
 #include "util/error.hpp"
 
+// How a failed command's error reaches the user: the one place that prints it, with its causes.
 namespace kestl::cli {
 
 // The report of a failed command: "Error: {message}", then, when there are causes,

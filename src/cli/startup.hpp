@@ -1,5 +1,6 @@
 #pragma once
 
+// Settings that apply to the whole process, decided before any command is parsed or run.
 namespace kestl::cli {
 
 // Turns colour off for this process and its children (NO_COLOR=1) when NO_COLOR is

@@ -6,6 +6,8 @@
 #include "util/process.hpp"
 #include "util/result.hpp"
 
+// The one place the secrets exist unencrypted while they are encrypted or decrypted: kept out of
+// the repository and removed however the run ends.
 namespace kestl::crypto {
 
 // The plain tar archives of the secrets while they exist: in a private directory outside the

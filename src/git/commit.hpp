@@ -5,6 +5,7 @@
 #include "repo/config.hpp"
 #include "repo/repo.hpp"
 
+// The automatic commit that follows a change to the repository, and the settings that allow it.
 namespace kestl::git {
 
 // Put in front of every automatic commit message.

@@ -8,6 +8,8 @@
 #include "util/process.hpp"
 #include "util/result.hpp"
 
+// Running git on the repository: how it is invoked, how its failures are worded, and the
+// init, add and commit steps that commands share.
 namespace kestl::git {
 
 // The plain form: "git" followed by `args`, run in `root`. Standard input is /dev/null and

@@ -7,6 +7,7 @@
 
 #include "util/result.hpp"
 
+// What git reports as changed in the repository, read from its porcelain output.
 namespace kestl::git {
 
 // One changed path from "git status --porcelain".

@@ -7,6 +7,8 @@
 #include "repo/repo.hpp"
 #include "util/result.hpp"
 
+// Bringing HOME in line with the repository: `apply`, and the relink every command runs after
+// changing what is stored.
 namespace kestl::link {
 
 // Files a command has just stored below one HOME directory and linked back: the link at

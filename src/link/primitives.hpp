@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+// The questions every link command asks about one HOME path: where its link leads, whether that is
+// its stored file, and which emptied directories can go.
 namespace kestl::link {
 
 // The absolute, lexically normalised path the link's content names (relative content is taken

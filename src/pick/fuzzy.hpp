@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+// The matching behind the picker's search, so that a few typed letters find a file among many.
 namespace kestl::pick {
 
 // The score of the best way to find the characters of `pattern` in order in `text`, ASCII letters

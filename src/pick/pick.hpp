@@ -9,6 +9,8 @@
 #include "repo/repo.hpp"
 #include "util/result.hpp"
 
+// The file a command works on when the user names it loosely or not at all: the picker's list, the
+// search and the desktop's file dialog.
 namespace kestl::pick {
 
 // One entry of the picker's list: the text shown and the path returned when it is chosen.

@@ -7,6 +7,7 @@
 
 #include "util/result.hpp"
 
+// The user's settings in config.toml: read with a default for every key left out, and written back.
 namespace kestl::repo {
 
 // How the secret bundle is encrypted; written in the file as "symmetric" or "asymmetric".

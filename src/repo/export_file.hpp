@@ -7,6 +7,7 @@
 #include "repo/json_document.hpp"
 #include "util/result.hpp"
 
+// The list of HOME paths `list --export` writes, read back by `list --import` on another machine.
 namespace kestl::repo {
 
 // What a file written by `list --export` holds: {"version": …, "files": [HOME path, …]}.

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+// Matching paths against gitignore patterns, the language .kestlignore is written in; compiled once
+// so that a scan of many files can ask about each.
 namespace kestl::repo {
 
 // What the patterns say about one path.

@@ -4,6 +4,7 @@
 
 #include "repo/storage.hpp"
 
+// A stored file as the scan reports it: the unit most commands look at, list and act on.
 namespace kestl::repo {
 
 // One regular file stored in the repository. Its place in HOME is <home>/<rel>. The paths are

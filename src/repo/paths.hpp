@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+// Path arithmetic on texts, never touching the disk: normalising, HOME-relative paths, and the
+// component order every scan and listing follows.
 namespace kestl::repo {
 
 // The path with "." dropped and each ".." taking away the name before it, without looking at the

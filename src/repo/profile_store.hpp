@@ -8,6 +8,8 @@
 
 #include "util/result.hpp"
 
+// The profiles the repository knows and the active one, kept in .kestl/profiles.json, and the
+// rules a profile's name must follow.
 namespace kestl::repo {
 
 // One profile of the store.

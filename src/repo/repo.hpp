@@ -9,6 +9,8 @@
 #include "repo/config.hpp"
 #include "util/result.hpp"
 
+// The repository a command works on, as the configuration places it, and the order in which a HOME
+// path's stored file is looked for.
 namespace kestl::repo {
 
 // The opened repository a command works on. The derived paths are computed, never checked.

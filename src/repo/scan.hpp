@@ -9,6 +9,8 @@
 #include "repo/managed_file.hpp"
 #include "util/result.hpp"
 
+// Finding every file the repository manages, which nearly every command starts from, and the
+// names that are never reported.
 namespace kestl::repo {
 
 // Whether the scan passes over an entry of this name wherever it lies, never reporting or entering

@@ -11,6 +11,8 @@
 
 #include "util/result.hpp"
 
+// The places in the repository that hold stored files, as one type, so that no command spells out
+// "common" or "profiles/<name>" itself.
 namespace kestl::repo {
 
 // The directories below the repository root that hold storages: common/ for the shared files

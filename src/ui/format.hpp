@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+// Sizes in bytes written for people, as list, stats, doctor and backup show them.
 namespace kestl::ui {
 
 // "N B" below 1024 bytes, else KiB below 1 MiB, else MiB (no larger unit), with one

@@ -6,6 +6,7 @@
 
 #include "util/result.hpp"
 
+// Starting the user's own programs: the editor that edit opens, the file manager that open shows.
 namespace kestl::ui {
 
 // The editor to start: EDITOR when set and valid UTF-8 (even empty), else VISUAL under the

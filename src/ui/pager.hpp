@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+// Long output shown a screen at a time, through the user's pager when there is a terminal.
 namespace kestl::ui {
 
 // The pager's argument vector: PAGER's value split at runs of whitespace (no quoting) when

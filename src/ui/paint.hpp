@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+// Colour and line symbols, decided from the terminal and the environment, so that every line kestl
+// prints is decorated the same way and plain where it should be.
 namespace kestl::ui {
 
 // Colour codes (SGR) used across the program's output.

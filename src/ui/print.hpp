@@ -5,6 +5,8 @@
 
 #include "util/result.hpp"
 
+// The single lines of output commands print (success, warning, information, error) and the raw
+// writes, so that only ui/ decides how output looks and where it goes.
 namespace kestl::ui {
 
 // One line on standard output: the ok symbol in green, then the message.

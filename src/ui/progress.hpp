@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+// The progress line for work over many files, drawn only when it helps and never in the way of
+// the command's own output.
 namespace kestl::ui {
 
 // Whether this run may show progress at all; the entry point turns it off for --quiet. On by

@@ -9,6 +9,8 @@
 
 #include "util/result.hpp"
 
+// Everything kestl asks the user: typed answers, a choice from a list, a file from the desktop's
+// dialog and the yes/no confirmation.
 namespace kestl::ui {
 
 // Asks "{prompt}: " on standard output and returns the answer as typed, the empty answer included.

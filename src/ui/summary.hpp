@@ -6,6 +6,7 @@
 
 #include "ui/paint.hpp"
 
+// The closing line of each link command, counting what it did or, in a dry run, would do.
 namespace kestl::ui {
 
 // The kinds of closing summary line, one per link command.

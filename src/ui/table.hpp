@@ -7,6 +7,7 @@
 
 #include "ui/paint.hpp"
 
+// The ACTION/TARGET table in which the changing commands report what they did, one row per file.
 namespace kestl::ui {
 
 // One row of the ACTION/TARGET table: a label such as "Created" or "Would add", and the

@@ -7,6 +7,8 @@
 
 #include "util/result.hpp"
 
+// The terminal underneath the interactive prompts: raw mode, keys, the cursor, and wiping what a
+// prompt drew once it is answered.
 namespace kestl::ui::terminal {
 
 // A cell on the screen; both numbers one-based, as the terminal reports them.

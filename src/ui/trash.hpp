@@ -4,6 +4,7 @@
 
 #include "util/result.hpp"
 
+// Where the user's own files go when kestl replaces or deletes them, so that they can be restored.
 namespace kestl::ui {
 
 // Moves the file, directory or symbolic link at `path` (the link itself, never its target)

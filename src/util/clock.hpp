@@ -2,6 +2,7 @@
 
 #include <string>
 
+// The local dates and times kestl writes into file names and records.
 namespace kestl::clock {
 
 // Today in local time as YYYY-MM-DD.

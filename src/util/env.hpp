@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+// The process's environment: variables, HOME, the current directory and programs on PATH.
 namespace kestl::env {
 
 // The variable's value, or nothing when it is unset.

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+// Errors as values, carrying the chain of causes and the exit status to the entry point, which
+// reports them once.
 namespace kestl {
 
 // An error value: a message, the chain of lower errors that caused it (nearest

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+// A file descriptor that closes itself, so that no path out of a function leaks one.
 namespace kestl {
 
 // Owns a file descriptor and closes it when it goes out of scope; -1 means none.

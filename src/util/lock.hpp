@@ -9,6 +9,7 @@
 #include "util/fd.hpp"
 #include "util/result.hpp"
 
+// Keeping two kestl processes from changing the same repository at once.
 namespace kestl::fs {
 
 // An exclusive advisory lock (flock) on a directory, held until the value is destroyed. It

@@ -1,5 +1,6 @@
 #pragma once
 
+// A helper for visiting std::variant values with one lambda per alternative.
 namespace kestl {
 
 // Builds one visitor from several lambdas for std::visit.

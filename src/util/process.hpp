@@ -11,6 +11,8 @@
 
 #include "util/result.hpp"
 
+// Child processes, started from argument vectors and never through a shell, with their streams,
+// environment and time limit said in one value.
 namespace kestl::process {
 
 // Where a child's standard stream goes.

@@ -6,6 +6,8 @@
 
 #include "util/error.hpp"
 
+// How functions that can fail return: a value or an Error, and the macros that pass an error up
+// without burying the normal path.
 namespace kestl {
 
 // Success with a value of T, or one Error. Dropping a Result is a compile error.

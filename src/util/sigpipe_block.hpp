@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+// Writing to a child's pipe safely: a child that stops reading must give an error, not kill kestl.
 namespace kestl {
 
 // Blocks SIGPIPE in the calling thread while this object lives, so a write to a pipe

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+// Text helpers the whole program shares: UTF-8 checks, safe display of paths and names, splitting,
+// and suggestions for names typed wrong.
 namespace kestl::text {
 
 // Whether the bytes are well-formed UTF-8 (no overlongs, surrogates or values past U+10FFFF).

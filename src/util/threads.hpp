@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+// Spreading work over the processors for the passes that touch every managed file.
 namespace kestl::threads {
 
 // One worker per processor, at least one.

@@ -6,6 +6,7 @@
 
 #include "util/process.hpp"
 
+// Running a helper program from a test, where a failure to start is a test failure.
 namespace kestl::test {
 
 // Runs the child to its end. One that cannot start fails the test and gives an empty result.

@@ -10,6 +10,8 @@
 
 #include "support/sandbox.hpp"
 
+// gpg for tests that encrypt: a private keyring per sandbox that never asks for a passphrase, and a
+// stand-in for what a real gpg cannot be made to do on demand (fail, hang, report its pid).
 namespace kestl::test {
 
 // A gpg home of its own for a sandbox's runs (GNUPGHOME under the sandbox's root). gpg takes

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+// Mounts for tests that need a full disk or a read-only directory.
 namespace kestl::test {
 
 // A mount over a directory for the length of a test, detached at its end, before the sandbox is

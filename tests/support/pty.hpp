@@ -2,6 +2,7 @@
 
 #include <string>
 
+// Pseudo-terminals for tests of what kestl does when a person sits at a terminal.
 namespace kestl::test {
 
 // Both ends of a new pseudo-terminal, opened close-on-exec and without making either

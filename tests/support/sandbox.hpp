@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+// The throwaway HOME in which end-to-end tests run the real kestl binary, cut off from the user's
+// own files, git configuration and environment.
 namespace kestl::test {
 
 // How a child runs inside the sandbox. Members have default initializers, so designated

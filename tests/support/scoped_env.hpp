@@ -11,6 +11,7 @@
 
 #include "util/env.hpp"
 
+// Changes to this process's environment and working directory that a test undoes when it ends.
 namespace kestl::test {
 
 // Sets (or, given nothing, unsets) an environment variable of this process until the end of

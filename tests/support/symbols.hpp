@@ -2,6 +2,7 @@
 
 #include <string>
 
+// The exact decorations kestl prints, for tests that compare its output byte for byte.
 namespace kestl::test {
 
 // The line symbols kestl prints under the sandbox's UTF-8 locale, without colour.
