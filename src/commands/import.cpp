@@ -6,6 +6,7 @@
 #include "crypto/keys.hpp"
 #include "git/runner.hpp"
 #include "link/apply.hpp"
+#include "link/execute.hpp"
 #include "repo/config.hpp"
 #include "repo/encrypted_items.hpp"
 #include "repo/paths.hpp"
@@ -129,7 +130,8 @@ Result<void> run_import(const ImportCommand& command) {
     ui::print_info("Applying symlinks...");
   }
   KESTL_TRY_ASSIGN(const repo::Repo repo, repo::open_repo());
-  KESTL_TRY(link::apply_links(repo, link::ApplyOptions{.quiet = quiet}));
+  KESTL_TRY(
+      link::apply_links(repo, *link::make_file_system(false), link::ApplyOptions{.quiet = quiet}));
   KESTL_TRY(decrypt_secrets(repo, quiet));
   if (!quiet) {
     ui::print_success("Import complete.");

@@ -7,6 +7,7 @@
 #include "git/repository.hpp"
 #include "git/runner.hpp"
 #include "link/apply.hpp"
+#include "link/execute.hpp"
 #include "ui/print.hpp"
 #include "util/fs.hpp"
 #include "util/text.hpp"
@@ -60,7 +61,8 @@ class Sync {
     } else {
       KESTL_TRY(merge());
     }
-    return link::apply_links(repo_, link::ApplyOptions{.quiet = command_.quiet});
+    return link::apply_links(repo_, *link::make_file_system(false),
+                             link::ApplyOptions{.quiet = command_.quiet});
   }
 
   // Pushes this machine's commits, the re-encrypted bundle's among them; how many went.

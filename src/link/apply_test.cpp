@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "link/execute.hpp"
 #include "support/captured_fd.hpp"
 #include "support/repository.hpp"
 #include "support/sandbox.hpp"
@@ -102,6 +103,7 @@ TEST(Apply, CorrectsHomeAsItsOptionsSay) {
     std::string out;
     std::optional<std::string> error;
     std::map<std::string, std::string> after;
+    bool dry_run = false;
   };
   const Case cases[] = {
       {"plain: links are corrected, files stay",
@@ -130,7 +132,7 @@ TEST(Apply, CorrectsHomeAsItsOptionsSay) {
        std::nullopt,
        corrected("-> common/.d-occupied")},
       {"dry run: plans and changes nothing",
-       {.dry_run = true, .force = true},
+       {.force = true},
        k_through_warning + "\nACTION" + std::string(30, ' ') + "TARGET" + std::string(30, ' ') +
            "\nWould create" + std::string(24, ' ') + ".a-missing" + std::string(26, ' ') +
            "\nWould update" + std::string(24, ' ') + ".c-broken" + std::string(27, ' ') +
@@ -138,7 +140,8 @@ TEST(Apply, CorrectsHomeAsItsOptionsSay) {
            "\nWould unlink" + std::string(24, ' ') + ".e-stale" + std::string(28, ' ') + "\n\n" +
            k_info + "[dry-run] 1 link created, 2 updated, 1 removed\n",
        std::nullopt,
-       k_untouched},
+       k_untouched,
+       true},
       {"check: reports, fails and changes nothing, force or not",
        {.check = true, .force = true},
        "\nACTION         TARGET         \n" + k_error + "Missing      .a-missing     \n" + k_error +
@@ -152,7 +155,7 @@ TEST(Apply, CorrectsHomeAsItsOptionsSay) {
     SCOPED_TRACE(c.name);
     Home home;
     CapturedFd out(STDOUT_FILENO, CapturedFd::Kind::file);
-    const Result<void> applied = apply_links(home.repo, c.options);
+    const Result<void> applied = apply_links(home.repo, *make_file_system(c.dry_run), c.options);
     EXPECT_EQ(out.finish(), c.out);
     if (c.error) {
       ASSERT_FALSE(applied);
@@ -173,7 +176,7 @@ TEST(Apply, AfterAnApplyNothingIsLeftToDoAndTheCheckPasses) {
   stdfs::remove(home.box.path(".f-through"), ec);
   {
     CapturedFd out(STDOUT_FILENO, CapturedFd::Kind::file);
-    ASSERT_TRUE(apply_links(home.repo, {.force = true}));
+    ASSERT_TRUE(apply_links(home.repo, *make_file_system(false), {.force = true}));
   }
   struct Case {
     ApplyOptions options;
@@ -186,7 +189,7 @@ TEST(Apply, AfterAnApplyNothingIsLeftToDoAndTheCheckPasses) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.options.check ? "check" : "apply");
     CapturedFd out(STDOUT_FILENO, CapturedFd::Kind::file);
-    const Result<void> applied = apply_links(home.repo, c.options);
+    const Result<void> applied = apply_links(home.repo, *make_file_system(false), c.options);
     EXPECT_EQ(out.finish(), c.out);
     EXPECT_TRUE(applied) << applied.error().message();
   }
@@ -198,7 +201,7 @@ TEST(Apply, StopsAtTheFirstFileSystemError) {
   // A regular file where a parent directory has to be made.
   home.box.write(".b0", "not a directory");
   CapturedFd out(STDOUT_FILENO, CapturedFd::Kind::file);
-  const Result<void> applied = apply_links(home.repo, {});
+  const Result<void> applied = apply_links(home.repo, *make_file_system(false), {});
   EXPECT_EQ(out.finish(), "");
   ASSERT_FALSE(applied);
   EXPECT_EQ(applied.error().message(),

@@ -5,6 +5,7 @@
 #include "commands/handlers.hpp"
 #include "git/commit.hpp"
 #include "link/apply.hpp"
+#include "link/execute.hpp"
 #include "ui/print.hpp"
 #include "util/overloaded.hpp"
 
@@ -12,15 +13,15 @@ namespace kestl::commands {
 
 namespace profile {
 
-Result<void> relink_home(const repo::Repo& repo) {
-  return link::apply_links(repo, link::ApplyOptions{});
+Result<void> relink_home(const repo::Repo& repo, link::FileSystem& files) {
+  return link::apply_links(repo, files, link::ApplyOptions{});
 }
 
 Result<void> save_and_relink(const repo::Repo& repo, const repo::Profiles& profiles,
                              std::string_view result_line, std::string_view commit_message) {
   KESTL_TRY(repo::save_profiles(repo.root, profiles));
   ui::write_out(result_line);
-  KESTL_TRY(relink_home(repo));
+  KESTL_TRY(relink_home(repo, *link::make_file_system(false)));
   git::auto_commit(repo, commit_message);
   return {};
 }

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "commands/command.hpp"
+#include "link/execute.hpp"
 #include "repo/profile_store.hpp"
 #include "repo/repo.hpp"
 #include "util/result.hpp"
@@ -21,9 +22,9 @@ Result<void> run_unset(const repo::Repo& repo, const ProfileCommand::Unset& comm
 Result<void> run_current(const repo::Repo& repo, const ProfileCommand::Current& command);
 Result<void> run_migrate(const repo::Repo& repo, const ProfileCommand::Migrate& command);
 
-// Relinks HOME after a profile change: apply with every option off, printing its table and
-// summary.
-Result<void> relink_home(const repo::Repo& repo);
+// Relinks HOME after a profile change through `files`: apply with every option off, printing its
+// table and summary.
+Result<void> relink_home(const repo::Repo& repo, link::FileSystem& files);
 
 // Saves the store, prints `result_line`, relinks HOME and commits with `commit_message`: how every
 // command that changes which files HOME links to ends. A failed relink keeps the saved store.

@@ -7,6 +7,7 @@
 #include "commands/profile/profile.hpp"
 #include "commands/support/names.hpp"
 #include "git/commit.hpp"
+#include "link/execute.hpp"
 #include "repo/storage.hpp"
 #include "ui/paint.hpp"
 #include "ui/print.hpp"
@@ -139,7 +140,7 @@ Result<void> run_rename(const repo::Repo& repo, const ProfileCommand::Rename& co
   ui::write_out(ui::result_line(ui::style_bold("Renamed:", ui::k_green),
                                 "Profile '" + from + "' renamed to '" + to + "'."));
   if (was_active) {
-    KESTL_TRY(relink_home(repo));
+    KESTL_TRY(relink_home(repo, *link::make_file_system(false)));
   }
   git::auto_commit(repo, "profile rename " + from + " " + to);
   return {};

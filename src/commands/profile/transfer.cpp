@@ -237,7 +237,7 @@ Result<void> transfer(const repo::Repo& repo, const ProfileCommand::Transfer& co
   if (mode == TransferMode::move) {
     KESTL_TRY(remove_emptied(repo, *files, ends.from));
   }
-  KESTL_TRY(relink_home(repo));
+  KESTL_TRY(relink_home(repo, *files));
   git::auto_commit(repo, "profile " + std::string(verb_of(mode).word) + " " + from.name() + " -> " +
                              to.name() + " (" + std::to_string(count) + ")");
   return {};
