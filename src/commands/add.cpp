@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "commands/handlers.hpp"
-#include "git/commit.hpp"
+#include "commands/support/commit.hpp"
 #include "link/apply.hpp"
 #include "link/execute.hpp"
 #include "link/plan.hpp"
@@ -114,6 +114,7 @@ class Adder {
 
   const repo::Storage& storage() const { return storage_; }
   std::size_t count() const { return count_; }
+  link::FileSystem& files() const { return *files_; }
 
   // Refuses, before anything changes, what cannot be added: a missing path (an empty text, such
   // as an unset variable, names none), one that is not a file or directory, one outside HOME,
@@ -191,7 +192,7 @@ class Adder {
   // Prints the rows and lets them go: the relink that follows needs the memory more.
   void report() {
     ui::print_action_table(std::exchange(rows_, {}), command_.quiet);
-    ui::print_summary(ui::Added{count_, skipped_}, command_.dry_run, command_.quiet);
+    ui::print_summary(ui::Added{count_, skipped_}, files_->tense(), command_.quiet);
     // Gives the freed pages back to the system: the rows were many small pieces, and the large
     // buffers of the relink's scan would otherwise take new pages beside them.
     ::malloc_trim(0);
@@ -292,8 +293,8 @@ class Adder {
       }
       return done.error();
     }
-    const std::string text = link::store_label_text(action, files_->dry_run());
-    return ui::ActionRow{files_->dry_run() ? text : done_label(text),
+    const std::string text = link::store_label_text(action, files_->tense());
+    return ui::ActionRow{files_->tense() == ui::Tense::would ? text : done_label(text),
                          storage_.name() + "/" + shown_rel};
   }
 
@@ -468,7 +469,8 @@ Result<void> relink(const repo::Repo& repo, Adder& adder, const std::vector<Path
     linked = adder.take_just_linked(targets.front());
   }
   return link::apply_links(
-      repo, link::ApplyOptions{.quiet = true, .just_linked = linked ? &*linked : nullptr});
+      repo, adder.files(),
+      link::ApplyOptions{.quiet = true, .just_linked = linked ? &*linked : nullptr});
 }
 
 }  // namespace
@@ -488,13 +490,13 @@ Result<void> run_add(const repo::Repo& repo, const AddCommand& command) {
     KESTL_TRY(adder.add(target));
   }
   adder.report();
-  if (adder.count() > 0 && !command.dry_run && !command.nolink) {
+  if (adder.count() > 0 && adder.files().tense() == ui::Tense::done && !command.nolink) {
     KESTL_TRY(relink(repo, adder, targets));
   }
   const std::string label = texts.size() == 1 ? text::display_path(texts.front())
                                               : std::to_string(texts.size()) + " targets";
-  git::auto_commit_unless_dry_run(
-      repo, "add " + label + " to profile '" + adder.storage().name() + "'", command.dry_run);
+  commit_if_done(repo, adder.files(),
+                 "add " + label + " to profile '" + adder.storage().name() + "'");
   return {};
 }
 
