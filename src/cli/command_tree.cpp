@@ -199,7 +199,8 @@ CommandSpec list_command() {
        option("", "import", "FILE",
               "Import managed file list from a JSON file and create symlinks"),
        flag("less", "View the output in an interactive pager"),
-       profile_option("", "NAME", "Filter by profile name, or no-profile for shared files")},
+       profile_option("", "NAME", "Filter by profile name, or no-profile for shared files"),
+       flag("dry-run", "With --import, show what would be linked without making changes")},
       "EXAMPLES:\n  kestl list\n  kestl list --tree\n  kestl list --less\n  kestl list --export "
       "~/kestl-files.json\n  kestl list --import ~/kestl-files.json\n  kestl list --profile work\n "
       " kestl list --long --profile no-profile\n",
@@ -210,7 +211,8 @@ CommandSpec list_command() {
                            .export_file = p.value("export"),
                            .import_file = p.value("import"),
                            .less = p.flag("less"),
-                           .profile = p.value("profile")};
+                           .profile = p.value("profile"),
+                           .dry_run = p.flag("dry-run")};
       });
 }
 
@@ -287,7 +289,8 @@ CommandSpec status_command() {
        flag("json", "Output status information in JSON format"),
        flag("counter", "Display a summary of managed files and their states"),
        flag("less", "View the output in an interactive pager"),
-       profile_option("", "NAME", "Filter by profile name, or no-profile for shared files")},
+       profile_option("", "NAME", "Filter by profile name, or no-profile for shared files"),
+       flag("dry-run", "With --import, show what would be linked without making changes")},
       "EXAMPLES:\n  kestl status\n  kestl status --all\n  kestl status --less\n  kestl status "
       "--profile work\n",
       [](const ParsedCommand& p) -> Command {
@@ -539,13 +542,13 @@ CommandSpec group_command() {
             }),
        leaf("list", "List all groups", {},
             [](const ParsedCommand&) -> Command { return GroupCommand{G::List{}}; }),
-       leaf("apply", "Create symlinks for all files in a group", {name()},
+       leaf("apply", "Create symlinks for all files in a group", {name(), dry_run()},
             [](const ParsedCommand& p) -> Command {
-              return GroupCommand{G::Apply{.name = name_of(p)}};
+              return GroupCommand{G::Apply{.name = name_of(p), .dry_run = p.flag("dry-run")}};
             }),
-       leaf("unlink", "Remove symlinks for all files in a group", {name()},
+       leaf("unlink", "Remove symlinks for all files in a group", {name(), dry_run()},
             [](const ParsedCommand& p) -> Command {
-              return GroupCommand{G::Unlink{.name = name_of(p)}};
+              return GroupCommand{G::Unlink{.name = name_of(p), .dry_run = p.flag("dry-run")}};
             })},
       "EXAMPLES:\n  kestl group list\n  kestl group create dev --files .bashrc .config/nvim\n  "
       "kestl group add dev --files .tmux.conf\n  kestl group rm dev --files .tmux.conf\n  kestl "
@@ -556,7 +559,8 @@ CommandSpec group_command() {
 ProfileCommand::Transfer transfer_of(const ParsedCommand& p) {
   return {.files = p.all("files"),
           .from = p.value("FROM").value_or(""),
-          .to = p.value("to").value_or("")};
+          .to = p.value("to").value_or(""),
+          .dry_run = p.flag("dry-run")};
 }
 
 CommandSpec profile_command() {
@@ -568,7 +572,8 @@ CommandSpec profile_command() {
          naming(ValueKind::storage,
                 required(positional("FROM", "Source (\"no-profile\" or profile name)"))),
          naming(ValueKind::storage,
-                required(option("", "to", "TO", "Destination (\"no-profile\" or profile name)")))},
+                required(option("", "to", "TO", "Destination (\"no-profile\" or profile name)"))),
+         dry_run()},
         build);
   };
   auto name = [] {

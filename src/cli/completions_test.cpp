@@ -76,8 +76,8 @@ std::vector<std::string> subcommands_of(const std::vector<std::string>& path) {
 // The shells run in a directory holding the file notes.txt and the directory subdir.
 const std::vector<std::string> k_files = {"notes.txt", "subdir"};
 // The options of `list` other than the conflicting --source and --tree.
-const std::vector<std::string> k_list_options = {"--long", "--export",  "--import",
-                                                 "--less", "--profile", "--help"};
+const std::vector<std::string> k_list_options = {"--long",    "--export",  "--import", "--less",
+                                                 "--profile", "--dry-run", "--help"};
 
 std::vector<std::string> plus(std::vector<std::string> words,
                               const std::vector<std::string>& more) {
@@ -96,12 +96,12 @@ std::vector<Case> grammar_cases() {
       {"kestl completions ", {"bash", "elvish", "fish", "powershell", "zsh"}},
       {"kestl -", {"-h", "--help", "-V", "--version"}},
       // The options of the node at the full path, not of another command of that name.
-      {"kestl profile add work --", {"--files", "--to", "--help"}},
+      {"kestl profile add work --", {"--files", "--to", "--dry-run", "--help"}},
       {"kestl secret add --", {"--help"}},
       {"kestl add --", {"--profile", "--dry-run", "--nolink", "--quiet", "--force", "--help"}},
       // Option values are skipped while walking, one for -p, several for -f.
       {"kestl add -p x --d", {"--dry-run"}},
-      {"kestl profile add -f a b --", {"--files", "--to", "--help"}},
+      {"kestl profile add -f a b --", {"--files", "--to", "--dry-run", "--help"}},
       {"kestl list --source --", plus({"--source", "--tree"}, k_list_options)},
       // File names for option values, further --files values and positionals.
       {"kestl backup --output ", k_files},
@@ -547,7 +547,7 @@ TEST(PowerShellCompletion, RegistersAPathKeyedCompleter) {
     std::vector<std::string> present;
     std::vector<std::string> absent;
   } arms[] = {
-      {"'kestl;profile;add'", {"'--files'", "'-f'", "'--to'", "'--help'"}, {"'--dry-run'", "'-p'"}},
+      {"'kestl;profile;add'", {"'--files'", "'-f'", "'--to'", "'--help'"}, {"'--nolink'", "'-p'"}},
       {"'kestl;add'", {"'--dry-run'", "'--profile'", "'-p'"}, {"'--files'", "'--to'"}},
       {"'kestl;completions'", {"'bash'", "'zsh'", "'powershell'"}, {"'--version'"}},
       {"'kestl'", {"'--version'", "'init'", "'profile'", "'help'"}, {"'create'"}},

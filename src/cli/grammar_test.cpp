@@ -72,6 +72,8 @@ TEST(CommandLine, ParsesEveryCommandIntoItsStruct) {
       {{"list", "--source", "--export", "f.json"},
        ListCommand{false, false, true, "f.json", {}, false, {}}},
       {{"list", "--import", "g.json"}, ListCommand{false, false, false, {}, "g.json", false, {}}},
+      {{"list", "--import", "g.json", "--dry-run"},
+       ListCommand{false, false, false, {}, "g.json", false, {}, true}},
       {{"apply"}, ApplyCommand{}},
       {{"apply", "--check", "--verbose", "--quiet", "--force"},
        ApplyCommand{true, false, true, true, true}},
@@ -128,6 +130,8 @@ TEST(CommandLine, ParsesEveryCommandIntoItsStruct) {
       {{"group", "list"}, GroupCommand{G::List{}}},
       {{"group", "apply", "dev"}, GroupCommand{G::Apply{"dev"}}},
       {{"group", "unlink", "dev"}, GroupCommand{G::Unlink{"dev"}}},
+      {{"group", "apply", "dev", "--dry-run"}, GroupCommand{G::Apply{"dev", true}}},
+      {{"group", "unlink", "--dry-run", "dev"}, GroupCommand{G::Unlink{"dev", true}}},
       {{"profile", "create", "work", "--description", "Work environment"},
        ProfileCommand{P::Create{"work", "Work environment"}}},
       {{"profile", "create", "work"}, ProfileCommand{P::Create{"work", {}}}},
@@ -141,6 +145,10 @@ TEST(CommandLine, ParsesEveryCommandIntoItsStruct) {
        ProfileCommand{P::Mv{{{"a", "b", "c"}, "no-profile", "work"}}}},
       {{"profile", "mv", "no-profile", "--files", "a", "--files=b", "--to", "w"},
        ProfileCommand{P::Mv{{{"a", "b"}, "no-profile", "w"}}}},
+      {{"profile", "add", "work", "--to", "x", "--dry-run"},
+       ProfileCommand{P::Add{{{}, "work", "x", true}}}},
+      {{"profile", "mv", "--dry-run", "work", "--to", "x"},
+       ProfileCommand{P::Mv{{{}, "work", "x", true}}}},
       {{"profile", "del", "work"}, ProfileCommand{P::Del{"work"}}},
       {{"profile", "rename"}, ProfileCommand{P::Rename{{}, {}, {}}}},
       {{"profile", "rename", "linux", "arch", "--description", "D"},
@@ -276,6 +284,7 @@ TEST(HelpPage, ShowsDescriptionUsageArgumentsOptionsAndAfterHelp) {
             "Options:\n"
             "  -f, --files <FILES>...  Files to copy (omit to copy all)\n"
             "      --to <TO>           Destination (\"no-profile\" or profile name)\n"
+            "      --dry-run           Show what would be done without making changes\n"
             "  -h, --help              Print help\n");
 
   const std::string root = render_help(command_tree(), "kestl", true);

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "commands/commit.hpp"
 #include "commands/handlers.hpp"
-#include "git/commit.hpp"
 #include "link/apply.hpp"
 #include "link/execute.hpp"
 #include "link/store.hpp"
@@ -35,9 +35,9 @@ Result<std::vector<std::string>> paths_to_add(const repo::Repo& repo, const AddC
 }
 
 // Prints the rows and lets them go: the relink that follows needs the memory more.
-void report(link::Storer& storer, const AddCommand& command) {
+void report(link::Storer& storer, const link::FileSystem& files, const AddCommand& command) {
   ui::print_action_table(storer.take_rows(), command.quiet);
-  ui::print_summary(ui::Added{storer.count(), storer.skipped()}, command.dry_run, command.quiet);
+  ui::print_summary(ui::Added{storer.count(), storer.skipped()}, files.tense(), command.quiet);
   // Gives the freed pages back to the system: the rows were many small pieces, and the large
   // buffers of the relink's scan would otherwise take new pages beside them.
   ::malloc_trim(0);
@@ -45,14 +45,15 @@ void report(link::Storer& storer, const AddCommand& command) {
 
 // Links what was added. After one directory, the relink need not read again the links just made
 // to its files.
-Result<void> relink(link::Workspace& workspace, link::Storer& storer,
+Result<void> relink(link::Workspace& workspace, link::FileSystem& files, link::Storer& storer,
                     const std::vector<link::StoreTarget>& targets) {
   std::optional<link::JustLinked> linked;
   if (targets.size() == 1 && targets.front().directory) {
     linked = storer.take_just_linked(targets.front());
   }
   return link::apply_links(
-      workspace, link::ApplyOptions{.quiet = true, .just_linked = linked ? &*linked : nullptr});
+      workspace, files,
+      link::ApplyOptions{.quiet = true, .just_linked = linked ? &*linked : nullptr});
 }
 
 }  // namespace
@@ -72,14 +73,13 @@ Result<void> run_add(const repo::Repo& repo, const AddCommand& command) {
   for (link::StoreTarget& target : targets) {
     KESTL_TRY(storer.store(target));
   }
-  report(storer, command);
-  if (storer.count() > 0 && !command.dry_run && !command.nolink) {
-    KESTL_TRY(relink(workspace, storer, targets));
+  report(storer, *files, command);
+  if (storer.count() > 0 && files->tense() == ui::Tense::done && !command.nolink) {
+    KESTL_TRY(relink(workspace, *files, storer, targets));
   }
   const std::string label = texts.size() == 1 ? text::display_path(texts.front())
                                               : std::to_string(texts.size()) + " targets";
-  git::auto_commit_unless_dry_run(repo, "add " + label + " to profile '" + storage.name() + "'",
-                                  command.dry_run);
+  commit_if_done(repo, *files, "add " + label + " to profile '" + storage.name() + "'");
   return {};
 }
 

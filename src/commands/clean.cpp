@@ -1,13 +1,15 @@
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "commands/commit.hpp"
 #include "commands/handlers.hpp"
-#include "git/commit.hpp"
 #include "link/clean_storages.hpp"
 #include "link/execute.hpp"
 #include "ui/paint.hpp"
 #include "ui/print.hpp"
+#include "ui/tense.hpp"
 #include "util/text.hpp"
 
 namespace kestl::commands {
@@ -15,9 +17,9 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
-std::string report(const std::vector<stdfs::path>& recorded, bool dry_run) {
-  const std::string label =
-      dry_run ? ui::style("Would remove:", ui::k_cyan) : ui::style("Removed:", ui::k_green);
+std::string report(const std::vector<stdfs::path>& recorded, ui::Tense tense) {
+  const std::string label = tense == ui::Tense::would ? ui::style("Would remove:", ui::k_cyan)
+                                                      : ui::style("Removed:", ui::k_green);
   std::string out;
   for (const stdfs::path& dir : recorded) {
     out += "  " + label + " " + text::display_path(dir) + "\n";
@@ -25,7 +27,7 @@ std::string report(const std::vector<stdfs::path>& recorded, bool dry_run) {
   const std::string count = std::to_string(recorded.size());
   if (recorded.empty()) {
     out += ui::style("Nothing to clean.", ui::k_dim) + "\n";
-  } else if (dry_run) {
+  } else if (tense == ui::Tense::would) {
     out += "\n" + ui::style("Would clean:", ui::k_cyan) + " " + count +
            " empty directories would be removed\n";
   } else {
@@ -38,13 +40,13 @@ std::string report(const std::vector<stdfs::path>& recorded, bool dry_run) {
 }  // namespace
 
 Result<void> run_clean(const repo::Repo& repo, const CleanCommand& command) {
-  const std::vector<stdfs::path> recorded =
-      link::clean_storages(repo.root, *link::make_file_system(command.dry_run));
+  const std::unique_ptr<link::FileSystem> files = link::make_file_system(command.dry_run);
+  const std::vector<stdfs::path> recorded = link::clean_storages(repo.root, *files);
   if (!command.quiet) {
-    ui::write_out(report(recorded, command.dry_run));
+    ui::write_out(report(recorded, files->tense()));
   }
-  if (!command.dry_run && !recorded.empty()) {
-    git::auto_commit(repo, "clean " + std::to_string(recorded.size()) + " empty directories");
+  if (!recorded.empty()) {
+    commit_if_done(repo, *files, "clean " + std::to_string(recorded.size()) + " empty directories");
   }
   return {};
 }

@@ -88,7 +88,7 @@ struct UnlinkCommand : TargetsCommand {
 
 struct ListCommand {
   static constexpr std::string_view word = "list";
-  bool changes() const { return import_file.has_value(); }
+  bool changes() const { return import_file.has_value() && !dry_run; }
   static constexpr RepoNeed repo_need = k_inform_when_missing;
   bool tree = false;
   bool long_view = false;
@@ -97,6 +97,7 @@ struct ListCommand {
   std::optional<std::string> import_file;
   bool less = false;
   std::optional<std::string> profile;
+  bool dry_run = false;  // with import_file
   bool operator==(const ListCommand&) const = default;
 };
 
@@ -408,14 +409,16 @@ struct GroupCommand {
   };
   struct Apply {
     static constexpr std::string_view word = "apply";
-    bool changes() const { return true; }
+    bool changes() const { return !dry_run; }
     std::string name;
+    bool dry_run = false;
     bool operator==(const Apply&) const = default;
   };
   struct Unlink {
     static constexpr std::string_view word = "unlink";
-    bool changes() const { return true; }
+    bool changes() const { return !dry_run; }
     std::string name;
+    bool dry_run = false;
     bool operator==(const Unlink&) const = default;
   };
   std::variant<Create, Add, Rm, Delete, Rename, List, Apply, Unlink> action;
@@ -437,16 +440,17 @@ struct ProfileCommand {
     std::vector<std::string> files;
     std::string from;
     std::string to;
+    bool dry_run = false;
     bool operator==(const Transfer&) const = default;
   };
   struct Add : Transfer {
     static constexpr std::string_view word = "add";
-    bool changes() const { return true; }
+    bool changes() const { return !dry_run; }
     bool operator==(const Add&) const = default;
   };
   struct Mv : Transfer {
     static constexpr std::string_view word = "mv";
-    bool changes() const { return true; }
+    bool changes() const { return !dry_run; }
     bool operator==(const Mv&) const = default;
   };
   struct Del {

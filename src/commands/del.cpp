@@ -21,7 +21,6 @@ Result<void> run_del(const repo::Repo& repo, const DelCommand& command) {
       .targets = command.target ? std::vector{*command.target} : std::vector<std::string>{},
       .profile = command.profile,
       .all = command.all,
-      .dry_run = command.dry_run,
       .quiet = command.quiet,
       .force = command.force,
   };
@@ -31,8 +30,8 @@ Result<void> run_del(const repo::Repo& repo, const DelCommand& command) {
   const auto files = link::make_file_system(command.dry_run);
   KESTL_TRY_ASSIGN(const link::ExecutionResult done,
                    link::execute_plan(std::move(plan), *files, repo, "Deleting", command.quiet));
-  report_and_commit(repo, done, ui::Deleted{done.count, done.skipped}, "delete " + chosen.label,
-                    targets);
+  report_and_commit(repo, *files, done, ui::Deleted{done.count, done.skipped},
+                    "delete " + chosen.label, targets);
   return {};
 }
 

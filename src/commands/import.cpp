@@ -6,6 +6,7 @@
 #include "crypto/keys.hpp"
 #include "git/runner.hpp"
 #include "link/apply.hpp"
+#include "link/execute.hpp"
 #include "repo/config.hpp"
 #include "repo/encrypted_items.hpp"
 #include "repo/paths.hpp"
@@ -131,7 +132,8 @@ Result<void> run_import(const ImportCommand& command) {
   }
   KESTL_TRY_ASSIGN(const repo::Repo repo, repo::open_repo());
   link::Workspace workspace(repo);
-  KESTL_TRY(link::apply_links(workspace, link::ApplyOptions{.quiet = quiet}));
+  KESTL_TRY(link::apply_links(workspace, *link::make_file_system(false),
+                              link::ApplyOptions{.quiet = quiet}));
   KESTL_TRY(decrypt_secrets(repo, quiet));
   if (!quiet) {
     ui::print_success("Import complete.");

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "ui/format.hpp"
 #include "ui/pager.hpp"
 #include "ui/print.hpp"
+#include "ui/summary.hpp"
 #include "ui/table.hpp"
 #include "util/fs.hpp"
 #include "util/text.hpp"
@@ -293,6 +295,7 @@ struct ImportCounts {
   std::size_t created = 0;
   std::size_t skipped = 0;
   std::size_t not_found = 0;
+  std::set<stdfs::path> created_rels;  // the HOME paths linked by earlier entries
 };
 
 void warn(const std::string& entry, std::string_view problem) {
@@ -312,12 +315,19 @@ Result<void> import_entry(const repo::Repo& repo, link::FileSystem& files, const
     ++counts.not_found;
     return {};
   }
+  // Two entries may name one path. The second finds it linked: said without looking, so that a
+  // dry run, which links nothing, counts it as the real run does.
+  if (counts.created_rels.contains(rel)) {
+    ++counts.skipped;
+    return {};
+  }
   KESTL_TRY_ASSIGN(const link::LinkState found_there,
                    link::link_file(files, repo, rel.native(), found->second.native()));
   switch (found_there) {
     case link::LinkState::missing_link:
     case link::LinkState::broken_symlink:
       ++counts.created;
+      counts.created_rels.insert(rel);
       break;
     case link::LinkState::linked:
       ++counts.skipped;
@@ -330,7 +340,8 @@ Result<void> import_entry(const repo::Repo& repo, link::FileSystem& files, const
   return {};
 }
 
-Result<void> import_files(link::Workspace& workspace, const std::string& file) {
+Result<void> import_files(link::Workspace& workspace, link::FileSystem& files,
+                          const std::string& file) {
   const repo::Repo& repo = workspace.repo();
   KESTL_TRY_ASSIGN(const std::string text, with_context(fs::read_file(repo::expand_path(file)),
                                                         "Failed to read import file"));
@@ -356,11 +367,11 @@ Result<void> import_files(link::Workspace& workspace, const std::string& file) {
   }
   KESTL_TRY_ASSIGN(const SourceMap sources, effective_sources(workspace));
   ImportCounts counts;
-  const std::unique_ptr<link::FileSystem> files = link::make_file_system(false);
   for (std::size_t i = 0; i < rels.size(); ++i) {
-    KESTL_TRY(import_entry(repo, *files, sources, document.files[i], rels[i], counts));
+    KESTL_TRY(import_entry(repo, files, sources, document.files[i], rels[i], counts));
   }
-  ui::write_out("Imported: " + std::to_string(counts.created) + " created, " +
+  ui::write_out(ui::tense_mark(files.tense(), ui::styling_enabled()) +
+                "Imported: " + std::to_string(counts.created) + " created, " +
                 std::to_string(counts.skipped) + " skipped (already correct), " +
                 std::to_string(counts.not_found) + " not found in repo\n");
   return {};
@@ -371,7 +382,7 @@ Result<void> import_files(link::Workspace& workspace, const std::string& file) {
 Result<void> run_list(const repo::Repo& repo, const ListCommand& command) {
   link::Workspace workspace(repo);
   if (!command.export_file && command.import_file) {
-    return import_files(workspace, *command.import_file);
+    return import_files(workspace, *link::make_file_system(command.dry_run), *command.import_file);
   }
   std::optional<std::string> scope;
   if (command.profile) {

@@ -6,8 +6,8 @@
 #include <variant>
 #include <vector>
 
+#include "commands/commit.hpp"
 #include "commands/handlers.hpp"
-#include "git/commit.hpp"
 #include "link/apply.hpp"
 #include "link/execute.hpp"
 #include "link/primitives.hpp"
@@ -20,6 +20,7 @@
 #include "ui/prompt.hpp"
 #include "ui/summary.hpp"
 #include "ui/table.hpp"
+#include "ui/tense.hpp"
 #include "util/fs.hpp"
 #include "util/text.hpp"
 
@@ -159,8 +160,7 @@ Result<void> carry_out(link::Workspace& workspace, link::FileSystem& files, cons
                            "Failed to remove the old link " + text::display_path(move.old_home)));
   }
   files.prune_empty_parents(move.storage, move.file.rel);
-  return link::apply_links(workspace,
-                           link::ApplyOptions{.dry_run = files.dry_run(), .quiet = true});
+  return link::apply_links(workspace, files, link::ApplyOptions{.quiet = true});
 }
 
 // carry_out with a secret's entry following the file. The list changes first: the other way
@@ -199,10 +199,11 @@ Result<void> run_mv(const repo::Repo& repo, const MvCommand& command) {
   const std::string to = text::display_path(move.new_rel);
   const std::unique_ptr<link::FileSystem> files = link::make_file_system(command.dry_run);
   KESTL_TRY(carry_out_listed(workspace, *files, move));
-  const ui::ActionRow row{files->dry_run() ? "Would move" : "Moved", from + " \u2192 " + to};
+  const ui::ActionRow row{std::string(ui::in_tense(files->tense(), "Moved", "Would move")),
+                          from + " \u2192 " + to};
   ui::print_action_table({row}, command.quiet);
-  ui::print_summary(ui::Moved{1, 0}, command.dry_run, command.quiet);
-  git::auto_commit_unless_dry_run(repo, "mv " + from + " " + to, command.dry_run);
+  ui::print_summary(ui::Moved{1, 0}, files->tense(), command.quiet);
+  commit_if_done(repo, *files, "mv " + from + " " + to);
   return {};
 }
 

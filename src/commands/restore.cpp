@@ -19,8 +19,8 @@ Result<void> run_restore(const repo::Repo& repo, const RestoreCommand& command) 
   const auto files = link::make_file_system(command.dry_run);
   KESTL_TRY_ASSIGN(const link::ExecutionResult done,
                    link::execute_plan(std::move(plan), *files, repo, "Restoring", command.quiet));
-  report_and_commit(repo, done, ui::Restored{done.count, done.skipped}, "restore " + chosen.label,
-                    command);
+  report_and_commit(repo, *files, done, ui::Restored{done.count, done.skipped},
+                    "restore " + chosen.label, command);
   return {};
 }
 

@@ -7,6 +7,7 @@
 #include "git/repository.hpp"
 #include "git/runner.hpp"
 #include "link/apply.hpp"
+#include "link/execute.hpp"
 #include "ui/print.hpp"
 #include "util/fs.hpp"
 #include "util/text.hpp"
@@ -61,7 +62,8 @@ class Sync {
       KESTL_TRY(merge());
     }
     link::Workspace pulled(repo_);  // read as the pull left it
-    return link::apply_links(pulled, link::ApplyOptions{.quiet = command_.quiet});
+    return link::apply_links(pulled, *link::make_file_system(false),
+                             link::ApplyOptions{.quiet = command_.quiet});
   }
 
   // Pushes this machine's commits, the re-encrypted bundle's among them; how many went.

@@ -20,7 +20,7 @@ Result<void> run_unlink(const repo::Repo& repo, const UnlinkCommand& command) {
   const auto files = link::make_file_system(command.dry_run);
   KESTL_TRY_ASSIGN(const link::ExecutionResult done,
                    link::execute_plan(std::move(plan), *files, repo, "Unlinking", command.quiet));
-  report(done, ui::Unlinked{done.count, done.skipped}, command);
+  report(*files, done, ui::Unlinked{done.count, done.skipped}, command);
   return {};
 }
 

@@ -26,11 +26,4 @@ void auto_commit(const repo::Repo& repo, std::string_view message) {
   }
 }
 
-void auto_commit_unless_dry_run(const repo::Repo& repo, std::string_view message, bool dry_run) {
-  if (dry_run) {
-    return;
-  }
-  auto_commit(repo, message);
-}
-
 }  // namespace kestl::git

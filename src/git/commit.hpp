@@ -22,7 +22,4 @@ bool auto_commit_enabled(const repo::Config& config);
 // "Automatic commit failed: {error}" (the error's message without causes).
 void auto_commit(const repo::Repo& repo, std::string_view message);
 
-// auto_commit, except that nothing at all happens when `dry_run` is set.
-void auto_commit_unless_dry_run(const repo::Repo& repo, std::string_view message, bool dry_run);
-
 }  // namespace kestl::git

@@ -48,10 +48,10 @@ class AutoCommit : public GitTest {
     repo_.home = make_dir("home");
   }
 
-  // Runs auto_commit_unless_dry_run and returns what it printed on standard output.
-  std::string commit(std::string_view message, bool dry_run = false) {
+  // Runs auto_commit and returns what it printed on standard output.
+  std::string commit(std::string_view message) {
     CapturedFd out(STDOUT_FILENO, CapturedFd::Kind::file);
-    auto_commit_unless_dry_run(repo_, message, dry_run);
+    auto_commit(repo_, message);
     return out.finish();
   }
 
@@ -86,14 +86,6 @@ TEST_F(AutoCommit, EachSwitchTurnsItOffSilently) {
     EXPECT_EQ(commit("profile set work"), "");
     EXPECT_EQ(commit_count(repo_.root), 1);
   }
-}
-
-TEST_F(AutoCommit, DryRunNeverCommits) {
-  write_file(repo_.root / "new.txt", "new\n");
-  EXPECT_EQ(commit("add .bashrc", /*dry_run=*/true), "");
-  EXPECT_EQ(commit_count(repo_.root), 1);
-  EXPECT_EQ(commit("add .bashrc", /*dry_run=*/false), "");
-  EXPECT_EQ(commit_count(repo_.root), 2);
 }
 
 TEST_F(AutoCommit, RepositoryWithoutGitIsLeftAlone) {

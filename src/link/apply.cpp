@@ -36,8 +36,8 @@ bool is_joined(std::string_view path, std::string_view dir, std::string_view rel
 
 class Applier {
  public:
-  Applier(const repo::Repo& repo, const ApplyOptions& options)
-      : repo_(repo), options_(options), files_(make_file_system(options.dry_run)) {}
+  Applier(const repo::Repo& repo, FileSystem& files, const ApplyOptions& options)
+      : repo_(repo), options_(options), files_(files) {}
 
   // The HOME path of an effective file: correct it, or in check mode report it.
   Result<void> link_effective(const std::string& rel, const std::string& source) {
@@ -55,9 +55,9 @@ class Applier {
     // link straight away spares the readlink that would find that out first. Anything at the
     // path, or a missing directory, takes the way below, which also tells whether the run goes on.
     if (!options_.check && in_missing_run_ &&
-        files_->link_if_free(source.c_str(), join_home(repo_.home, rel).c_str())) {
+        files_.link_if_free(source.c_str(), join_home(repo_.home, rel).c_str())) {
       ++created_;
-      add_row(row_label(Action{.kind = ActionKind::create_link}, files_->dry_run()), rel);
+      add_row(row_label(Action{.kind = ActionKind::create_link}, files_.tense()), rel);
       return {};
     }
     const LinkState state = link_state(repo_.home, rel, source);
@@ -91,8 +91,8 @@ class Applier {
       ++updated_;
     }
     const Action action{.kind = *kind, .rel = rel, .source = source};
-    KESTL_TRY(execute(action, *files_, repo_));
-    add_row(row_label(action, files_->dry_run()), rel);
+    KESTL_TRY(execute(action, files_, repo_));
+    add_row(row_label(action, files_.tense()), rel);
     return {};
   }
 
@@ -110,8 +110,8 @@ class Applier {
     }
     ++removed_;
     const Action action{.kind = ActionKind::remove_link, .rel = rel};
-    KESTL_TRY(execute(action, *files_, repo_));
-    add_row(row_label(action, files_->dry_run()), rel);
+    KESTL_TRY(execute(action, files_, repo_));
+    add_row(row_label(action, files_.tense()), rel);
     return {};
   }
 
@@ -129,12 +129,12 @@ class Applier {
   Result<void> report() const {
     ui::print_action_table(rows_, options_.quiet);
     if (!options_.check) {
-      ui::print_summary(ui::Links{created_, updated_, removed_, unchanged_}, options_.dry_run,
+      ui::print_summary(ui::Links{created_, updated_, removed_, unchanged_}, files_.tense(),
                         options_.quiet);
       warn_about_passed_over();
       return {};
     }
-    ui::print_summary(ui::Check{unchanged_ + issues_, issues_}, options_.dry_run, options_.quiet);
+    ui::print_summary(ui::Check{unchanged_ + issues_, issues_}, files_.tense(), options_.quiet);
     if (issues_ > 0) {
       return Error("apply check failed: " + std::to_string(issues_) + " managed file" +
                    (issues_ == 1 ? " is" : "s are") + " not correctly linked");
@@ -190,7 +190,7 @@ class Applier {
 
   const repo::Repo& repo_;
   const ApplyOptions& options_;
-  std::unique_ptr<FileSystem> files_;
+  FileSystem& files_;
   std::size_t created_ = 0;
   std::size_t updated_ = 0;
   std::size_t removed_ = 0;
@@ -205,10 +205,10 @@ class Applier {
 
 }  // namespace
 
-Result<void> apply_links(Workspace& workspace, const ApplyOptions& options) {
+Result<void> apply_links(Workspace& workspace, FileSystem& files, const ApplyOptions& options) {
   const repo::Repo& repo = workspace.repo();
   KESTL_TRY_ASSIGN(const auto active, workspace.active_profile());
-  Applier applier(repo, options);
+  Applier applier(repo, files, options);
   // The indicator goes before the report; it counts once the scan is whole.
   std::optional<ui::Progress> progress;
   KESTL_TRY(repo::for_each_scanned_rel(

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "link/execute.hpp"
 #include "link/workspace.hpp"
 #include "repo/repo.hpp"
 #include "util/result.hpp"
@@ -23,7 +24,6 @@ struct JustLinked {
 // How apply runs; all off is the plain relink other commands use after changing the repository.
 struct ApplyOptions {
   bool check = false;
-  bool dry_run = false;
   bool force = false;
   bool verbose = false;
   bool quiet = false;
@@ -35,9 +35,10 @@ struct ApplyOptions {
 // source (replacing wrong links, and other files only with `force`, which moves them to the
 // trash), and removes links into the repository of paths no longer effective. Visits only HOME
 // paths of managed files, in component order, then prints the table and the summary. With
-// `check` changes nothing and fails with "apply check failed: …" when anything is out of place;
-// with `dry_run` only plans. Never deletes a file or directory that is the repository, holds it or
-// lies inside it. Stops at the first file-system error.
-Result<void> apply_links(Workspace& workspace, const ApplyOptions& options);
+// `check` changes nothing and fails with "apply check failed: …" when anything is out of place.
+// Every change goes through `files`, whose tense the table and summary take. Never deletes a file
+// or directory that is the repository, holds it or lies inside it. Stops at the first file-system
+// error.
+Result<void> apply_links(Workspace& workspace, FileSystem& files, const ApplyOptions& options);
 
 }  // namespace kestl::link

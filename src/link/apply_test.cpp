@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "link/execute.hpp"
 #include "support/captured_fd.hpp"
 #include "support/repository.hpp"
 #include "support/sandbox.hpp"
@@ -26,10 +27,10 @@ using test::k_warn;
 using test::Sandbox;
 using test::ScopedEnv;
 
-// apply over a workspace of its own, as a command runs it.
-Result<void> apply(const repo::Repo& repo, const ApplyOptions& options) {
+// apply over a workspace and a file system of its own, as a command runs it.
+Result<void> apply(const repo::Repo& repo, const ApplyOptions& options, bool dry_run = false) {
   Workspace workspace(repo);
-  return apply_links(workspace, options);
+  return apply_links(workspace, *make_file_system(dry_run), options);
 }
 
 // HOME paths of a repository whose active profile is "work", one for each thing apply meets.
@@ -108,6 +109,7 @@ TEST(Apply, CorrectsHomeAsItsOptionsSay) {
     std::string out;
     std::optional<std::string> error;
     std::map<std::string, std::string> after;
+    bool dry_run = false;
   };
   const Case cases[] = {
       {"plain: links are corrected, files stay",
@@ -136,7 +138,7 @@ TEST(Apply, CorrectsHomeAsItsOptionsSay) {
        std::nullopt,
        corrected("-> common/.d-occupied")},
       {"dry run: plans and changes nothing",
-       {.dry_run = true, .force = true},
+       {.force = true},
        k_through_warning + "\nACTION" + std::string(30, ' ') + "TARGET" + std::string(30, ' ') +
            "\nWould create" + std::string(24, ' ') + ".a-missing" + std::string(26, ' ') +
            "\nWould update" + std::string(24, ' ') + ".c-broken" + std::string(27, ' ') +
@@ -144,7 +146,8 @@ TEST(Apply, CorrectsHomeAsItsOptionsSay) {
            "\nWould unlink" + std::string(24, ' ') + ".e-stale" + std::string(28, ' ') + "\n\n" +
            k_info + "[dry-run] 1 link created, 2 updated, 1 removed\n",
        std::nullopt,
-       k_untouched},
+       k_untouched,
+       true},
       {"check: reports, fails and changes nothing, force or not",
        {.check = true, .force = true},
        "\nACTION         TARGET         \n" + k_error + "Missing      .a-missing     \n" + k_error +
@@ -158,7 +161,7 @@ TEST(Apply, CorrectsHomeAsItsOptionsSay) {
     SCOPED_TRACE(c.name);
     Home home;
     CapturedFd out(STDOUT_FILENO, CapturedFd::Kind::file);
-    const Result<void> applied = apply(home.repo, c.options);
+    const Result<void> applied = apply(home.repo, c.options, c.dry_run);
     EXPECT_EQ(out.finish(), c.out);
     if (c.error) {
       ASSERT_FALSE(applied);

@@ -22,7 +22,7 @@ namespace stdfs = std::filesystem;
 
 class RealFileSystem final : public FileSystem {
  public:
-  bool dry_run() const override { return false; }
+  ui::Tense tense() const override { return ui::Tense::done; }
   bool link_if_free(const char* source, const char* link) override {
     return fs::try_create_symlink(source, link);
   }
@@ -64,7 +64,7 @@ class RealFileSystem final : public FileSystem {
 
 class DryRunFileSystem final : public FileSystem {
  public:
-  bool dry_run() const override { return true; }
+  ui::Tense tense() const override { return ui::Tense::would; }
   bool link_if_free(const char* /*source*/, const char* /*link*/) override { return false; }
   Result<void> make_parents(const stdfs::path& /*path*/) override { return {}; }
   Result<void> link(const stdfs::path& /*source*/, const stdfs::path& /*link*/) override {
@@ -290,7 +290,7 @@ Result<ExecutionResult> execute_plan(Plan plan, FileSystem& files, const repo::R
     }
     KESTL_TRY(execute(action, files, repo));
     if (result.rows.label.empty()) {
-      result.rows.label = row_label(action, files.dry_run());
+      result.rows.label = row_label(action, files.tense());
     }
     // A done file's rel becomes its row's target, so the rows of a large plan take the place of
     // texts already held.

@@ -13,6 +13,7 @@
 #include "link/plan.hpp"
 #include "repo/repo.hpp"
 #include "ui/table.hpp"
+#include "ui/tense.hpp"
 #include "util/result.hpp"
 
 namespace kestl::link {
@@ -25,8 +26,9 @@ class FileSystem {
   FileSystem& operator=(const FileSystem&) = delete;
   virtual ~FileSystem() = default;
 
-  // Whether changes are only accepted, not made.
-  virtual bool dry_run() const = 0;
+  // What becomes of the changes: done, or in the dry run only accepted (would be done). Reports
+  // of what was carried out here speak in this tense, and only done changes are committed.
+  virtual ui::Tense tense() const = 0;
   // Links `link` to `source` when its directory exists and nothing is there yet; false, with
   // nothing changed, otherwise. The dry run always says false, so that its caller takes the way
   // that looks first and plans the same action.

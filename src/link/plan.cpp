@@ -58,8 +58,8 @@ Action Plan::action(std::size_t i) const {
                 .removes_link = steps[i].removes_link};
 }
 
-std::string store_label_text(const Action& action, bool dry_run) {
-  std::string text = dry_run ? "Would add" : "Added";
+std::string store_label_text(const Action& action, ui::Tense tense) {
+  std::string text(ui::in_tense(tense, "Added", "Would add"));
   if (action.nolink || action.kind == ActionKind::keep_stored) {
     text += " (nolink)";
   }
@@ -69,29 +69,31 @@ std::string store_label_text(const Action& action, bool dry_run) {
   return text;
 }
 
-std::string row_label(const Action& action, bool dry_run) {
+std::string row_label(const Action& action, ui::Tense tense) {
+  // The table has no symbol for the trash and store labels, so a done one gets it here.
+  const auto labelled = [tense](std::string text) {
+    return tense == ui::Tense::done ? ui::done_label(text) : text;
+  };
   switch (action.kind) {
     case ActionKind::create_link:
-      return dry_run ? "Would create" : "Created";
+      return std::string(ui::in_tense(tense, "Created", "Would create"));
     case ActionKind::replace_link:
-      return dry_run ? "Would update" : "Updated";
+      return std::string(ui::in_tense(tense, "Updated", "Would update"));
     case ActionKind::trash_and_link:
-      // The table has no symbol for this label, so a done one gets it here.
-      return dry_run ? std::string("Would update") + std::string(ui::k_trash_note)
-                     : ui::done_label(std::string("Updated") + std::string(ui::k_trash_note));
+      return labelled(std::string(ui::in_tense(tense, "Updated", "Would update")) +
+                      std::string(ui::k_trash_note));
     case ActionKind::remove_link:
     case ActionKind::unlink:
-      return dry_run ? "Would unlink" : "Unlinked";
+      return std::string(ui::in_tense(tense, "Unlinked", "Would unlink"));
     case ActionKind::restore:
-      return dry_run ? "Would restore" : "Restored";
+      return std::string(ui::in_tense(tense, "Restored", "Would restore"));
     case ActionKind::delete_to_trash:
       return delete_label("trash");
     case ActionKind::delete_purge:
       return delete_label("purge");
     case ActionKind::store:
     case ActionKind::keep_stored:
-      return dry_run ? store_label_text(action, dry_run)
-                     : ui::done_label(store_label_text(action, dry_run));
+      return labelled(store_label_text(action, tense));
     case ActionKind::skip:
       return {};
   }

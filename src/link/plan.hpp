@@ -14,6 +14,7 @@
 #include "link/primitives.hpp"
 #include "repo/managed_file.hpp"
 #include "repo/repo.hpp"
+#include "ui/tense.hpp"
 #include "util/result.hpp"
 
 namespace kestl::link {
@@ -50,13 +51,13 @@ struct Action {
 };
 
 // The label of an action's row: what was done ("Created", "Updated (old moved to trash)" with
-// the ok symbol) or, in a dry run, what would be ("Would create"). Deletions carry the yellow
-// "⚠ Delete (trash)" or "⚠ Delete (purge)" either way.
-std::string row_label(const Action& action, bool dry_run);
+// the ok symbol) or, in the would tense, what would be ("Would create"). Deletions carry the
+// yellow "⚠ Delete (trash)" or "⚠ Delete (purge)" in either tense.
+std::string row_label(const Action& action, ui::Tense tense);
 
 // The text of a store or keep_stored row's label before the ok symbol of a done one: "Added",
-// "Added (nolink)", either followed by " (old moved to trash)"; "Would add …" in a dry run.
-std::string store_label_text(const Action& action, bool dry_run);
+// "Added (nolink)", either followed by " (old moved to trash)"; "Would add …" in the would tense.
+std::string store_label_text(const Action& action, ui::Tense tense);
 
 // What a planner decided for one file.
 struct Step {

@@ -251,8 +251,8 @@ Result<std::optional<ui::ActionRow>> Storer::store_file(const stdfs::path& home_
     }
     return done.error();
   }
-  const std::string text = store_label_text(action, files_.dry_run());
-  return ui::ActionRow{files_.dry_run() ? text : done_label(text),
+  const std::string text = store_label_text(action, files_.tense());
+  return ui::ActionRow{files_.tense() == ui::Tense::would ? text : done_label(text),
                        storage_.name() + "/" + shown_rel};
 }
 

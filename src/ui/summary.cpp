@@ -40,13 +40,17 @@ std::string files_line(const LineMaker& line, const std::string& prefix, std::si
 
 }  // namespace
 
-std::string render_summary(const Summary& summary, bool dry_run, bool quiet,
+std::string tense_mark(Tense tense, bool colour) {
+  return tense == Tense::would ? paint("[dry-run] ", k_cyan, colour) : "";
+}
+
+std::string render_summary(const Summary& summary, Tense tense, bool quiet,
                            const Appearance& look) {
   if (quiet) {
     return {};
   }
   const LineMaker line(look);
-  const std::string prefix = dry_run ? paint("[dry-run] ", k_cyan, look.colour) : "";
+  const std::string prefix = tense_mark(tense, look.colour);
   return std::visit(
       Overloaded{
           [&](const Links& s) {
@@ -79,8 +83,8 @@ std::string render_summary(const Summary& summary, bool dry_run, bool quiet,
       summary);
 }
 
-void print_summary(const Summary& summary, bool dry_run, bool quiet) {
-  write_out(render_summary(summary, dry_run, quiet, current_appearance()));
+void print_summary(const Summary& summary, Tense tense, bool quiet) {
+  write_out(render_summary(summary, tense, quiet, current_appearance()));
 }
 
 }  // namespace kestl::ui

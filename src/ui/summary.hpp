@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "ui/paint.hpp"
+#include "ui/tense.hpp"
 
 // The closing line of each link command, counting what it did or, in a dry run, would do.
 namespace kestl::ui {
@@ -43,11 +44,14 @@ struct Moved {  // mv
 
 using Summary = std::variant<Links, Check, Deleted, Restored, Unlinked, Added, Moved>;
 
-// The summary line with its newline, or nothing when `quiet`. With `dry_run` every kind but
-// Check carries a cyan "[dry-run] " after the symbol.
-std::string render_summary(const Summary& summary, bool dry_run, bool quiet,
-                           const Appearance& look);
+// The mark that opens a closing line in the would tense: "[dry-run] ", cyan with `colour`;
+// nothing in the done tense.
+std::string tense_mark(Tense tense, bool colour);
+
+// The summary line with its newline, or nothing when `quiet`. In the would tense every kind but
+// Check carries tense_mark after the symbol.
+std::string render_summary(const Summary& summary, Tense tense, bool quiet, const Appearance& look);
 // Writes render_summary with the current appearance to standard output.
-void print_summary(const Summary& summary, bool dry_run, bool quiet);
+void print_summary(const Summary& summary, Tense tense, bool quiet);
 
 }  // namespace kestl::ui

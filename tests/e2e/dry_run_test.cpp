@@ -52,6 +52,7 @@ std::string comparable(std::string text) {
       {std::regex("Would move"), "Moved"},
       {std::regex("Would remove"), "Removed"},
       {std::regex("Would migrate"), "Migrated"},
+      {std::regex("Would link"), "Linked"},
       {std::regex("(\u2714|\u26A0|\u2139|\u2716) "), ""},
       {std::regex(" +"), " "},
   };
@@ -78,6 +79,14 @@ struct Case {
 };
 
 void nothing(Sandbox& /*home*/) {}
+
+// Every kind of member a group command meets: up to date, led elsewhere, missing, the user's own
+// file, and one the repository does not hold.
+void add_group(Sandbox& home) {
+  home.write(home.repo() / ".kestl/groups.json",
+             R"({"groups": {"dev": [".bashrc", ".config/app/a", ".config/app/b", ".profile",
+                                    ".vimrc"]}})");
+}
 
 TEST(DryRun, PrintsWhatTheRealRunDoesAndChangesNothing) {
   const Case cases[] = {
@@ -109,6 +118,16 @@ TEST(DryRun, PrintsWhatTheRealRunDoesAndChangesNothing) {
       {"profile migrate",
        [](Sandbox& home) { home.write(home.repo() / ".zshrc", "old layout"); },
        {"profile", "migrate"}},
+      {"group apply", add_group, {"group", "apply", "dev"}},
+      {"group unlink", add_group, {"group", "unlink", "dev"}},
+      {"profile add", nothing, {"profile", "add", "no-profile", "-f", ".bashrc", "--to", "work"}},
+      {"profile mv", nothing, {"profile", "mv", "work", "--to", "home"}},
+      {"list --import, one path named twice",
+       [](Sandbox& home) {
+         home.write("files.json", R"({"version": 1, "files": [".bashrc", ".config/app/a",
+                    ".config/app/b", ".profile", ".vimrc", ".config/app/b"]})");
+       },
+       {"list", "--import", "~/files.json"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

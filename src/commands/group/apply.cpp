@@ -10,6 +10,7 @@
 #include "ui/paint.hpp"
 #include "ui/print.hpp"
 #include "ui/progress.hpp"
+#include "ui/summary.hpp"
 #include "util/fs.hpp"
 
 namespace kestl::commands::group {
@@ -50,7 +51,7 @@ Result<void> apply_member(const repo::Repo& repo, link::FileSystem& files,
     ++tally.skipped;
     return {};
   }
-  report_done("Linked:", member);
+  report_done(files, "Linked:", "Would link:", member);
   ++tally.linked;
   return {};
 }
@@ -63,7 +64,7 @@ Result<void> run_apply(const repo::Repo& repo, const GroupCommand::Apply& comman
   link::Workspace workspace(repo);
   KESTL_TRY_ASSIGN(const auto active, workspace.active_profile());
   Tally tally;
-  const std::unique_ptr<link::FileSystem> files = link::make_file_system(false);
+  const std::unique_ptr<link::FileSystem> files = link::make_file_system(command.dry_run);
   {
     ui::Progress progress("Linking", members->size());
     for (const std::string& member : *members) {
@@ -75,7 +76,8 @@ Result<void> run_apply(const repo::Repo& repo, const GroupCommand::Apply& comman
     ui::write_out(ui::style("Nothing to do.", ui::k_dim) + "\n");
     return {};
   }
-  ui::write_out(ui::style(std::to_string(tally.linked), ui::k_green) + " linked, " +
+  ui::write_out(ui::tense_mark(files->tense(), ui::styling_enabled()) +
+                ui::style(std::to_string(tally.linked), ui::k_green) + " linked, " +
                 ui::style(std::to_string(tally.up_to_date), ui::k_cyan) + " up-to-date, " +
                 ui::style(std::to_string(tally.skipped), ui::k_yellow) + " skipped\n");
   return {};

@@ -7,6 +7,7 @@
 #include "link/targets.hpp"
 #include "ui/paint.hpp"
 #include "ui/print.hpp"
+#include "ui/tense.hpp"
 #include "util/overloaded.hpp"
 #include "util/text.hpp"
 
@@ -69,8 +70,11 @@ void print_outcome(std::string_view label, int colour, std::string_view text) {
   ui::write_out(ui::result_line(ui::style_bold(label, colour), text));
 }
 
-void report_done(std::string_view label, std::string_view member) {
-  ui::write_out(ui::report_line(ui::style(label, ui::k_green), member));
+void report_done(const link::FileSystem& files, std::string_view done, std::string_view would,
+                 std::string_view member) {
+  const std::string label = files.tense() == ui::Tense::done ? ui::style(done, ui::k_green)
+                                                             : ui::style(would, ui::k_cyan);
+  ui::write_out(ui::report_line(label, member));
 }
 
 void report_skipped(std::string_view member, std::string_view reason) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "commands/command.hpp"
+#include "link/execute.hpp"
 #include "repo/group_store.hpp"
 #include "repo/repo.hpp"
 #include "util/result.hpp"
@@ -33,8 +34,10 @@ Result<repo::GroupMembers> expand_files(const repo::Repo& repo,
 // `colour`.
 void print_outcome(std::string_view label, int colour, std::string_view text);
 
-// The report line "{label} {member}" of a member linked or unlinked, the label in green.
-void report_done(std::string_view label, std::string_view member);
+// The report line "{label} {member}" of a member linked or unlinked: the `done` label in green,
+// or in the would tense of `files` the `would` label in cyan.
+void report_done(const link::FileSystem& files, std::string_view done, std::string_view would,
+                 std::string_view member);
 // The report line "Skipped: {member} ({reason})", the label in yellow.
 void report_skipped(std::string_view member, std::string_view reason);
 

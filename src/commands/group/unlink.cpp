@@ -13,7 +13,7 @@ namespace kestl::commands::group {
 Result<void> run_unlink(const repo::Repo& repo, const GroupCommand::Unlink& command) {
   KESTL_TRY_ASSIGN(repo::Groups groups, repo::load_groups(repo));
   KESTL_TRY_ASSIGN(const repo::GroupMembers* const members, find_group(groups, command.name));
-  const std::unique_ptr<link::FileSystem> files = link::make_file_system(false);
+  const std::unique_ptr<link::FileSystem> files = link::make_file_system(command.dry_run);
   ui::Progress progress("Unlinking", members->size());
   for (const std::string& member : *members) {
     progress.step(member);
@@ -28,7 +28,7 @@ Result<void> run_unlink(const repo::Repo& repo, const GroupCommand::Unlink& comm
     }
     KESTL_TRY(with_context(files->remove_link(home_path),
                            "Failed to remove symlink '" + text::display_path(home_path) + "'"));
-    report_done("Unlinked:", member);
+    report_done(*files, "Unlinked:", "Would unlink:", member);
   }
   return {};
 }

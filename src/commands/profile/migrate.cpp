@@ -7,15 +7,16 @@
 #include <utility>
 #include <vector>
 
+#include "commands/commit.hpp"
 #include "commands/profile/profile.hpp"
 #include "commands/profile/transfer.hpp"
-#include "git/commit.hpp"
 #include "link/execute.hpp"
 #include "repo/paths.hpp"
 #include "repo/storage.hpp"
 #include "ui/paint.hpp"
 #include "ui/print.hpp"
 #include "ui/progress.hpp"
+#include "ui/tense.hpp"
 #include "util/fs.hpp"
 #include "util/text.hpp"
 
@@ -63,8 +64,9 @@ Result<bool> migrate_entry(Migration& migration, const stdfs::path& source, cons
   const stdfs::path dest = migration.common_dir / rel;
   KESTL_TRY(migration.files.make_parents(dest));
   KESTL_TRY(migration.files.move(source, dest));
-  ui::write_out(ui::report_line(migration.files.dry_run() ? ui::style("Would migrate:", ui::k_cyan)
-                                                          : ui::style("Migrated:", ui::k_green),
+  ui::write_out(ui::report_line(migration.files.tense() == ui::Tense::would
+                                    ? ui::style("Would migrate:", ui::k_cyan)
+                                    : ui::style("Migrated:", ui::k_green),
                                 text));
   ++migration.count;
   return true;
@@ -186,11 +188,13 @@ Result<void> run_migrate(link::Workspace& workspace, const ProfileCommand::Migra
   const std::string count = std::to_string(migration.count);
   if (migration.count == 0) {
     ui::write_out(ui::style("Nothing to migrate.", ui::k_dim) + "\n");
-  } else if (files->dry_run()) {
+    return {};
+  }
+  commit_if_done(repo, *files, "migrate " + count + " file(s) to common/");
+  if (files->tense() == ui::Tense::would) {
     ui::write_out("\n" + ui::result_line(ui::style("Would migrate:", ui::k_cyan),
                                          count + " file(s) would be moved to common/ (dry run)"));
   } else {
-    git::auto_commit(repo, "migrate " + count + " file(s) to common/");
     ui::write_out("\n" + ui::result_line(ui::style_bold("Migrated:", ui::k_green),
                                          count + " file(s) migrated to common/"));
   }

@@ -5,6 +5,7 @@
 #include "commands/handlers.hpp"
 #include "git/commit.hpp"
 #include "link/apply.hpp"
+#include "link/execute.hpp"
 #include "ui/print.hpp"
 #include "util/overloaded.hpp"
 
@@ -12,15 +13,15 @@ namespace kestl::commands {
 
 namespace profile {
 
-Result<void> relink_home(link::Workspace& workspace) {
-  return link::apply_links(workspace, link::ApplyOptions{});
+Result<void> relink_home(link::Workspace& workspace, link::FileSystem& files) {
+  return link::apply_links(workspace, files, link::ApplyOptions{});
 }
 
 Result<void> save_and_relink(link::Workspace& workspace, std::string_view result_line,
                              std::string_view commit_message) {
   KESTL_TRY(workspace.save_profiles());
   ui::write_out(result_line);
-  KESTL_TRY(relink_home(workspace));
+  KESTL_TRY(relink_home(workspace, *link::make_file_system(false)));
   git::auto_commit(workspace.repo(), commit_message);
   return {};
 }

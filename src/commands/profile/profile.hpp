@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "commands/command.hpp"
+#include "link/execute.hpp"
 #include "link/workspace.hpp"
 #include "repo/profile_store.hpp"
 #include "util/result.hpp"
@@ -21,9 +22,9 @@ Result<void> run_unset(link::Workspace& workspace, const ProfileCommand::Unset& 
 Result<void> run_current(link::Workspace& workspace, const ProfileCommand::Current& command);
 Result<void> run_migrate(link::Workspace& workspace, const ProfileCommand::Migrate& command);
 
-// Relinks HOME after a profile change: apply with every option off, printing its table and
-// summary.
-Result<void> relink_home(link::Workspace& workspace);
+// Relinks HOME after a profile change through `files`: apply with every option off, printing its
+// table and summary.
+Result<void> relink_home(link::Workspace& workspace, link::FileSystem& files);
 
 // Saves the workspace's store, prints `result_line`, relinks HOME and commits with
 // `commit_message`: how every command that changes which files HOME links to ends. A failed

@@ -6,6 +6,7 @@
 
 #include "commands/profile/profile.hpp"
 #include "git/commit.hpp"
+#include "link/execute.hpp"
 #include "repo/storage.hpp"
 #include "ui/paint.hpp"
 #include "ui/print.hpp"
@@ -139,7 +140,7 @@ Result<void> run_rename(link::Workspace& workspace, const ProfileCommand::Rename
   ui::write_out(ui::result_line(ui::style_bold("Renamed:", ui::k_green),
                                 "Profile '" + from + "' renamed to '" + to + "'."));
   if (was_active) {
-    KESTL_TRY(relink_home(workspace));
+    KESTL_TRY(relink_home(workspace, *link::make_file_system(false)));
   }
   git::auto_commit(repo, "profile rename " + from + " " + to);
   return {};

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "commands/commit.hpp"
 #include "commands/profile/profile.hpp"
-#include "git/commit.hpp"
 #include "link/clean_storages.hpp"
 #include "link/execute.hpp"
 #include "repo/paths.hpp"
@@ -23,6 +23,7 @@
 #include "ui/paint.hpp"
 #include "ui/print.hpp"
 #include "ui/progress.hpp"
+#include "ui/tense.hpp"
 #include "util/fs.hpp"
 #include "util/text.hpp"
 
@@ -45,14 +46,15 @@ struct Ends {
 
 // What the two commands say about their work.
 struct Verb {
-  std::string_view word;   // in the commit message
-  std::string_view label;  // on each transferred file's line
+  std::string_view word;         // in the commit message
+  std::string_view label;        // on each transferred file's line
+  std::string_view would_label;  // the same in a dry run, always cyan
   int colour;
 };
 
 const Verb& verb_of(TransferMode mode) {
-  static constexpr Verb k_copy{"add", "Added", ui::k_green};
-  static constexpr Verb k_move{"mv", "Moved", ui::k_cyan};
+  static constexpr Verb k_copy{"add", "Added", "Would add", ui::k_green};
+  static constexpr Verb k_move{"mv", "Moved", "Would move", ui::k_cyan};
   return mode == TransferMode::copy ? k_copy : k_move;
 }
 
@@ -166,9 +168,11 @@ Result<bool> transfer_file(const repo::Repo& repo, link::FileSystem& files, cons
   KESTL_TRY(files.make_parents(dest));
   KESTL_TRY(mode == TransferMode::copy ? files.copy(source, dest) : files.move(source, dest));
   const Verb& verb = verb_of(mode);
+  const std::string label = files.tense() == ui::Tense::done
+                                ? ui::style(verb.label, verb.colour)
+                                : ui::style(verb.would_label, ui::k_cyan);
   ui::write_out(ui::report_line(
-      ui::style(verb.label, verb.colour),
-      ends.from.storage.display_path(rel) + " -> " + ends.to.storage.display_path(rel)));
+      label, ends.from.storage.display_path(rel) + " -> " + ends.to.storage.display_path(rel)));
   return true;
 }
 
@@ -229,7 +233,7 @@ Result<void> transfer(link::Workspace& workspace, const ProfileCommand::Transfer
   KESTL_TRY_ASSIGN(stdfs::path to_dir, to.directory_to_change(repo.root));
   const Ends ends{{from, std::move(from_dir)}, {to, std::move(to_dir)}};
   KESTL_TRY_ASSIGN(const Selection selection, select_paths(repo, ends, command.files));
-  const std::unique_ptr<link::FileSystem> files = link::make_file_system(false);
+  const std::unique_ptr<link::FileSystem> files = link::make_file_system(command.dry_run);
   KESTL_TRY_ASSIGN(const std::size_t count, transfer_all(repo, *files, ends, mode, selection));
   if (count == 0) {
     ui::write_out(ui::style("Nothing to do.", ui::k_dim) + "\n");
@@ -238,9 +242,10 @@ Result<void> transfer(link::Workspace& workspace, const ProfileCommand::Transfer
   if (mode == TransferMode::move) {
     KESTL_TRY(remove_emptied(repo, *files, ends.from));
   }
-  KESTL_TRY(relink_home(workspace));
-  git::auto_commit(repo, "profile " + std::string(verb_of(mode).word) + " " + from.name() + " -> " +
-                             to.name() + " (" + std::to_string(count) + ")");
+  KESTL_TRY(relink_home(workspace, *files));
+  commit_if_done(repo, *files,
+                 "profile " + std::string(verb_of(mode).word) + " " + from.name() + " -> " +
+                     to.name() + " (" + std::to_string(count) + ")");
   return {};
 }
 

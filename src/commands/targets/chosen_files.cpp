@@ -6,7 +6,7 @@
 #include <utility>
 #include <variant>
 
-#include "git/commit.hpp"
+#include "commands/commit.hpp"
 #include "link/targets.hpp"
 #include "pick/pick.hpp"
 #include "ui/prompt.hpp"
@@ -104,17 +104,17 @@ Result<ChosenFiles> choose_files(const repo::Repo& repo, const TargetsCommand& c
                                            : std::to_string(targets.size()) + " targets"};
 }
 
-void report(const link::ExecutionResult& result, const ui::Summary& summary,
-            const TargetsCommand& command) {
+void report(const link::FileSystem& files, const link::ExecutionResult& result,
+            const ui::Summary& summary, const TargetsCommand& command) {
   ui::print_action_table(result.rows, command.quiet);
-  ui::print_summary(summary, command.dry_run, command.quiet);
+  ui::print_summary(summary, files.tense(), command.quiet);
 }
 
-void report_and_commit(const repo::Repo& repo, const link::ExecutionResult& result,
-                       const ui::Summary& summary, std::string_view message,
-                       const TargetsCommand& command) {
-  report(result, summary, command);
-  git::auto_commit_unless_dry_run(repo, message, command.dry_run);
+void report_and_commit(const repo::Repo& repo, const link::FileSystem& files,
+                       const link::ExecutionResult& result, const ui::Summary& summary,
+                       std::string_view message, const TargetsCommand& command) {
+  report(files, result, summary, command);
+  commit_if_done(repo, files, message);
 }
 
 }  // namespace kestl::commands

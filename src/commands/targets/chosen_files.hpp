@@ -40,13 +40,13 @@ struct ChosenFiles {
 Result<ChosenFiles> choose_files(const repo::Repo& repo, const TargetsCommand& command,
                                  const TargetsWording& wording);
 
-// Prints the executor's rows and `summary`, both silenced by --quiet.
-void report(const link::ExecutionResult& result, const ui::Summary& summary,
-            const TargetsCommand& command);
+// Prints the rows `files` executed and `summary` in its tense, both silenced by --quiet.
+void report(const link::FileSystem& files, const link::ExecutionResult& result,
+            const ui::Summary& summary, const TargetsCommand& command);
 
-// report, then commits the repository as "kestl: {message}" unless this is a dry run.
-void report_and_commit(const repo::Repo& repo, const link::ExecutionResult& result,
-                       const ui::Summary& summary, std::string_view message,
-                       const TargetsCommand& command);
+// report, then commits the repository as "kestl: {message}" when `files` made the changes.
+void report_and_commit(const repo::Repo& repo, const link::FileSystem& files,
+                       const link::ExecutionResult& result, const ui::Summary& summary,
+                       std::string_view message, const TargetsCommand& command);
 
 }  // namespace kestl::commands
