@@ -1,5 +1,6 @@
 #include "commands/targets/chosen_files.hpp"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -104,17 +105,19 @@ Result<ChosenFiles> choose_files(const repo::Repo& repo, const TargetsCommand& c
                                            : std::to_string(targets.size()) + " targets"};
 }
 
-void report(const link::FileSystem& files, const link::ExecutionResult& result,
-            const ui::Summary& summary, const TargetsCommand& command) {
-  ui::print_action_table(result.rows, command.quiet);
-  ui::print_summary(summary, files.tense(), command.quiet);
-}
-
-void report_and_commit(const repo::Repo& repo, const link::FileSystem& files,
-                       const link::ExecutionResult& result, const ui::Summary& summary,
-                       std::string_view message, const TargetsCommand& command) {
-  report(files, result, summary, command);
-  commit_if_done(repo, files, message);
+Result<void> run_on_targets(const repo::Repo& repo, const TargetsCommand& command,
+                            const TargetsRun& run) {
+  KESTL_TRY_ASSIGN(ChosenFiles chosen, choose_files(repo, command, run.wording));
+  KESTL_TRY_ASSIGN(link::Plan plan, run.plan(std::move(chosen.files)));
+  const std::unique_ptr<link::FileSystem> files = link::make_file_system(command.dry_run);
+  KESTL_TRY_ASSIGN(const link::ExecutionResult done,
+                   link::execute_plan(std::move(plan), *files, repo, run.doing, command.quiet));
+  ui::print_action_table(done.rows, command.quiet);
+  ui::print_summary(run.summary(done.count, done.skipped), files->tense(), command.quiet);
+  if (!run.commit_verb.empty()) {
+    commit_if_done(repo, *files, std::string(run.commit_verb) + " " + chosen.label);
+  }
+  return {};
 }
 
 }  // namespace kestl::commands

@@ -1,17 +1,21 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "commands/command.hpp"
 #include "link/execute.hpp"
+#include "link/plan.hpp"
 #include "repo/managed_file.hpp"
 #include "repo/repo.hpp"
 #include "ui/summary.hpp"
 #include "util/result.hpp"
 
-// The shape unlink, restore and del share: choose managed files, confirm, act, report, commit.
+// The shape unlink, restore and del share: choose managed files, confirm, plan, execute, report,
+// commit.
 namespace kestl::commands {
 
 // What sets one of these commands apart while it chooses its files.
@@ -40,13 +44,21 @@ struct ChosenFiles {
 Result<ChosenFiles> choose_files(const repo::Repo& repo, const TargetsCommand& command,
                                  const TargetsWording& wording);
 
-// Prints the rows `files` executed and `summary` in its tense, both silenced by --quiet.
-void report(const link::FileSystem& files, const link::ExecutionResult& result,
-            const ui::Summary& summary, const TargetsCommand& command);
+// What one of these commands does with the files once they are chosen.
+struct TargetsRun {
+  TargetsWording wording{};
+  // The plan for the chosen files; it decides every action before anything changes.
+  std::function<Result<link::Plan>(std::vector<repo::ManagedFile> files)> plan{};
+  std::string_view doing{};  // the progress line's verb: "Restoring"
+  // The summary of `count` files done and `skipped` passed over.
+  ui::Summary (*summary)(std::size_t count, std::size_t skipped) = nullptr;
+  // Opens the commit message, "{commit_verb} {label}"; without one nothing is committed.
+  std::string_view commit_verb{};
+};
 
-// report, then commits the repository as "kestl: {message}" when `files` made the changes.
-void report_and_commit(const repo::Repo& repo, const link::FileSystem& files,
-                       const link::ExecutionResult& result, const ui::Summary& summary,
-                       std::string_view message, const TargetsCommand& command);
+// choose_files, then the plan carried out over the file system --dry-run chooses, its rows and
+// summary (silenced by --quiet) and, unless it was a dry run, the automatic commit.
+Result<void> run_on_targets(const repo::Repo& repo, const TargetsCommand& command,
+                            const TargetsRun& run);
 
 }  // namespace kestl::commands
