@@ -71,7 +71,7 @@ std::string store_label_text(const Action& action, ui::Tense tense) {
 
 std::string row_label(const Action& action, ui::Tense tense) {
   // The table has no symbol for the trash and store labels, so a done one gets it here.
-  const auto labelled = [tense](std::string text) {
+  const auto labelled = [tense](const std::string& text) {
     return tense == ui::Tense::done ? ui::done_label(text) : text;
   };
   switch (action.kind) {
