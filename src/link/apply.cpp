@@ -208,6 +208,8 @@ class Applier {
 Result<void> apply_links(Workspace& workspace, FileSystem& files, const ApplyOptions& options) {
   const repo::Repo& repo = workspace.repo();
   KESTL_TRY_ASSIGN(const auto active, workspace.active_profile());
+  // A dry run's earlier steps (the moves of a profile transfer) are part of what it links.
+  const std::optional<repo::PlannedFiles> planned = files.planned(repo.root);
   Applier applier(repo, files, options);
   // The indicator goes before the report; it counts once the scan is whole.
   std::optional<ui::Progress> progress;
@@ -218,7 +220,8 @@ Result<void> apply_links(Workspace& workspace, FileSystem& files, const ApplyOpt
         progress->step(rel);
         return effective ? applier.link_effective(rel, effective->source)
                          : applier.unlink_stale(rel);
-      }));
+      },
+      planned ? &*planned : nullptr));
   progress.reset();
   return applier.report();
 }

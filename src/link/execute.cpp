@@ -1,5 +1,6 @@
 #include "link/execute.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <optional>
@@ -9,6 +10,7 @@
 
 #include "repo/ignore.hpp"
 #include "repo/paths.hpp"
+#include "repo/scan.hpp"
 #include "ui/print.hpp"
 #include "ui/progress.hpp"
 #include "ui/trash.hpp"
@@ -57,6 +59,9 @@ class RealFileSystem final : public FileSystem {
   void prune_empty_parents(const stdfs::path& root, const stdfs::path& rel) override {
     link::prune_empty_parents(root, rel);
   }
+  std::optional<repo::PlannedFiles> planned(const stdfs::path& /*root*/) const override {
+    return std::nullopt;
+  }
 
  private:
   fs::ParentMaker parents_;
@@ -72,11 +77,14 @@ class DryRunFileSystem final : public FileSystem {
   }
   Result<void> remove_link(const stdfs::path& path) override { return forget(path); }
   Result<void> erase(const stdfs::path& path) override { return forget(path); }
-  Result<void> move(const stdfs::path& /*from*/, const stdfs::path& to) override {
-    return refuse_taken(to);
+  Result<void> move(const stdfs::path& from, const stdfs::path& to) override {
+    KESTL_TRY(refuse_taken(to));
+    static_cast<void>(forget(from));
+    return place(to);
   }
   Result<void> copy(const stdfs::path& /*from*/, const stdfs::path& to) override {
-    return refuse_taken(to);
+    KESTL_TRY(refuse_taken(to));
+    return place(to);
   }
   Result<void> write_control_file(const stdfs::path& /*path*/,
                                   std::string_view /*bytes*/) override {
@@ -89,24 +97,49 @@ class DryRunFileSystem final : public FileSystem {
   bool remove_empty_directory(const stdfs::path& /*dir*/) override { return true; }
   Result<void> trash(const stdfs::path& path) override { return forget(path); }
   void prune_empty_parents(const stdfs::path& /*root*/, const stdfs::path& /*rel*/) override {}
+  std::optional<repo::PlannedFiles> planned(const stdfs::path& root) const override {
+    repo::PlannedFiles files;
+    for (const stdfs::path& path : placed_) {
+      if (std::optional<repo::ManagedFile> stored = repo::stored_file(root, path)) {
+        files.added.push_back(std::move(*stored));
+      }
+    }
+    std::stable_sort(files.added.begin(), files.added.end(),
+                     [](const repo::ManagedFile& a, const repo::ManagedFile& b) {
+                       return repo::compare_paths(a.rel, b.rel) < 0;
+                     });
+    for (const stdfs::path& path : gone_) {
+      files.removed.insert(path.native());
+    }
+    return files;
+  }
 
  private:
   Result<void> forget(const stdfs::path& path) {
+    placed_.erase(path);
     gone_.insert(path);
     return {};
   }
 
+  Result<void> place(const stdfs::path& path) {
+    gone_.erase(path);
+    placed_.insert(path);
+    return {};
+  }
+
   // A move or copy never replaces anything: where the real one would meet something, so does
-  // the dry run, unless this run has removed it already.
+  // the dry run, unless this run has removed it already; and so does a file this run has put
+  // there.
   Result<void> refuse_taken(const stdfs::path& to) const {
-    if (fs::kind_of(to).value_or(fs::FileKind::missing) != fs::FileKind::missing &&
-        !gone_.contains(to)) {
+    const bool on_disk = fs::kind_of(to).value_or(fs::FileKind::missing) != fs::FileKind::missing;
+    if ((on_disk && !gone_.contains(to)) || placed_.contains(to)) {
       return Error::from_errno(EEXIST);
     }
     return {};
   }
 
-  std::set<stdfs::path> gone_;  // removed in this run
+  std::set<stdfs::path> gone_;    // removed in this run
+  std::set<stdfs::path> placed_;  // moved or copied there in this run
 };
 
 // The repository directories a moved or deleted source may leave empty are pruned up to the

@@ -8,10 +8,12 @@
 #include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "link/plan.hpp"
 #include "repo/repo.hpp"
+#include "repo/variants.hpp"
 #include "ui/table.hpp"
 #include "ui/tense.hpp"
 #include "util/result.hpp"
@@ -61,6 +63,9 @@ class FileSystem {
   // Removes the directories left empty above root/rel, bottom up, never `root` itself.
   virtual void prune_empty_parents(const std::filesystem::path& root,
                                    const std::filesystem::path& rel) = 0;
+  // The files of the repository at `root` as the changes made here would leave it, where that
+  // differs from the disk; nothing when the disk already shows them (the real file system).
+  virtual std::optional<repo::PlannedFiles> planned(const std::filesystem::path& root) const = 0;
 };
 
 // The file system a command changes: the real one, or the dry run's.

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -240,6 +241,34 @@ TEST(LinkExecutors, DeleteToTheTrashKeepsTheSourceThere) {
   EXPECT_FALSE(home.box.exists(".bashrc"));
   EXPECT_FALSE(home.box.exists(home.files[0].source));
   EXPECT_TRUE(tree_of(home.box.root() / "data").contains("Trash/files/.bashrc"));
+}
+
+// What a dry run moves and copies, it shows as the repository it would leave: the relink that
+// follows reads it so. Nothing it accepted may be replaced later in the same run.
+TEST(LinkExecutors, ADryRunKnowsTheRepositoryItWouldLeave) {
+  LinkedHome home;
+  const stdfs::path root = home.box.repo();
+  const std::unique_ptr<FileSystem> real = make_file_system(false);
+  EXPECT_FALSE(real->planned(root));
+
+  const std::unique_ptr<FileSystem> dry = make_file_system(true);
+  ASSERT_TRUE(dry->move(root / "common/.bashrc", root / "profiles/work/.bashrc"));
+  ASSERT_TRUE(dry->copy(root / "common/.config/nvim/init.vim", root / "profiles/work/.vimrc"));
+  // Taken by this run, or freed by it.
+  EXPECT_FALSE(dry->copy(root / "common/.config/nvim/init.vim", root / "profiles/work/.vimrc"));
+  EXPECT_TRUE(dry->copy(root / "profiles/work/.vimrc", root / "common/.bashrc"));
+  ASSERT_TRUE(dry->erase(root / "profiles/work/.vimrc"));
+
+  const std::optional<repo::PlannedFiles> planned = dry->planned(root);
+  ASSERT_TRUE(planned);
+  const std::vector<repo::ManagedFile> added = {
+      {"common", ".bashrc", (root / "common/.bashrc").native()},
+      {"work", ".bashrc", (root / "profiles/work/.bashrc").native()},
+  };
+  EXPECT_EQ(planned->added, added);
+  EXPECT_EQ(planned->removed, (std::set<std::string>{(root / "profiles/work/.vimrc").native()}));
+  EXPECT_FALSE(stdfs::exists(root / "profiles/work"));
+  EXPECT_TRUE(stdfs::exists(root / "common/.bashrc"));
 }
 
 }  // namespace

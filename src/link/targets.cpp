@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "repo/paths.hpp"
+#include "repo/scan.hpp"
 #include "repo/storage.hpp"
 #include "repo/user_path.hpp"
 #include "repo/variants.hpp"
@@ -38,13 +39,8 @@ Result<bool> is_legacy_file(Workspace& workspace, const stdfs::path& rel,
 
 // The name of the storage a source from source_for lies in, as the scan names it.
 std::string storage_of(const stdfs::path& root, const stdfs::path& source) {
-  const std::vector<stdfs::path> names =
-      repo::path_names(repo::home_relative(source, root).value_or(source));
-  if (names.size() >= 2 && names[0].native() == repo::k_common_dir) {
-    return std::string(repo::Storage::k_no_profile_name);
-  }
-  if (names.size() >= 3 && names[0].native() == repo::k_profiles_dir) {
-    return names[1].string();
+  if (std::optional<repo::ManagedFile> stored = repo::stored_file(root, source)) {
+    return std::move(stored->profile);
   }
   return std::string(repo::Storage::k_root_name);
 }

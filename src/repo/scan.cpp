@@ -422,4 +422,29 @@ Result<void> for_each_scanned_file(const stdfs::path& root, const ScanStart& sta
   return {};
 }
 
+std::optional<ManagedFile> stored_file(const stdfs::path& root, const stdfs::path& source) {
+  const std::optional<stdfs::path> in_root = home_relative(source, root);
+  if (!in_root) {
+    return std::nullopt;
+  }
+  const std::vector<stdfs::path> names = path_names(*in_root);
+  std::size_t storage_names = 0;
+  std::string storage;
+  if (names.size() >= 2 && names[0].native() == k_common_dir) {
+    storage_names = 1;
+    storage = Storage::k_no_profile_name;
+  } else if (names.size() >= 3 && names[0].native() == k_profiles_dir) {
+    storage_names = 2;
+    storage = names[1].native();
+  } else {
+    return std::nullopt;
+  }
+  stdfs::path rel;
+  for (auto name = names.begin() + static_cast<std::ptrdiff_t>(storage_names); name != names.end();
+       ++name) {
+    rel /= *name;
+  }
+  return ManagedFile{std::move(storage), rel.native(), source.native()};
+}
+
 }  // namespace kestl::repo

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -42,5 +43,10 @@ using ScanStart = std::function<void(std::size_t rels)>;
 // repository needs. `start` is called first. Returns the first error `visit` returns.
 Result<void> for_each_scanned_file(const std::filesystem::path& root, const ScanStart& start,
                                    const ScannedFileVisit& visit);
+
+// The managed file the scan reports for a file stored at `source`, an absolute path in common/ or
+// in a profile's directory below `root`; nothing for a path anywhere else.
+std::optional<ManagedFile> stored_file(const std::filesystem::path& root,
+                                       const std::filesystem::path& source);
 
 }  // namespace kestl::repo

@@ -12,8 +12,9 @@ namespace kestl::repo {
 
 namespace stdfs = std::filesystem;
 
-VariantPicker::VariantPicker(const stdfs::path& root, std::optional<std::string_view> active)
-    : dirs_(source_dirs(root, active)) {}
+VariantPicker::VariantPicker(const stdfs::path& root, std::optional<std::string_view> active,
+                             const PlannedFiles* planned)
+    : dirs_(source_dirs(root, active)), planned_(planned) {}
 
 const ManagedFile* VariantPicker::pick(std::span<const ManagedFile> variants) {
   if (variants.empty()) {
@@ -46,6 +47,10 @@ const ManagedFile* VariantPicker::pick(std::span<const ManagedFile> variants) {
 }
 
 bool VariantPicker::exists(const std::string& candidate) {
+  // A planned file is listed, so only a planned removal is not as the disk says.
+  if (planned_ != nullptr && planned_->removed.contains(candidate)) {
+    return false;
+  }
   const std::string dir = candidate.substr(0, candidate.rfind('/'));
   if (missing_dirs_.contains(dir)) {
     return false;

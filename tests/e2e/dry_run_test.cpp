@@ -122,6 +122,15 @@ TEST(DryRun, PrintsWhatTheRealRunDoesAndChangesNothing) {
       {"group unlink", add_group, {"group", "unlink", "dev"}},
       {"profile add", nothing, {"profile", "add", "no-profile", "-f", ".bashrc", "--to", "work"}},
       {"profile mv", nothing, {"profile", "mv", "work", "--to", "home"}},
+      // The relink that follows sees the copies and moves the run plans: a copy into the active
+      // profile updates links, a move out of the shared storage removes them.
+      {"profile add into the active profile",
+       [](Sandbox& home) {
+         home.write(home.repo() / ".kestl/profiles.json", home_and_work_store("\"work\""));
+       },
+       {"profile", "add", "no-profile", "-f", ".bashrc", "-f", ".config/app", "--to", "work"}},
+      {"profile mv out of the shared storage", nothing,
+       {"profile", "mv", "no-profile", "-f", ".bashrc", "-f", ".config/app", "--to", "home"}},
       {"list --import, one path named twice",
        [](Sandbox& home) {
          home.write("files.json", R"({"version": 1, "files": [".bashrc", ".config/app/a",
