@@ -22,6 +22,14 @@ using repo::ManagedFile;
 using test::ScopedCwd;
 using test::write_file;
 
+// A target resolved with --profile, or without, under an active profile, and what it stands for.
+struct TargetCase {
+  std::optional<std::string> active;
+  std::string target;
+  std::optional<std::string> profile;
+  std::string expected;
+};
+
 // Targets resolved as each command resolves them, over a workspace of its own.
 class Resolution : public test::SampleRepository {
  protected:
@@ -53,13 +61,7 @@ class Resolution : public test::SampleRepository {
 TEST_F(Resolution, FindsTheFileEachTargetNames) {
   const std::string ambiguous =
       "error: File '.gitconfig' is ambiguous \u2014 exists in profiles: laptop, work. ";
-  struct Case {
-    std::optional<std::string> active;
-    std::string target;
-    std::optional<std::string> profile;
-    std::string expected;
-  };
-  const Case cases[] = {
+  const TargetCase cases[] = {
       // The active profile's variant wins; --profile and repository paths pick a storage.
       {"work", ".bashrc", {}, "file work .bashrc @ profiles/work/.bashrc"},
       {"work", ".bashrc", "no-profile", "file common .bashrc @ common/.bashrc"},
@@ -141,13 +143,7 @@ TEST_F(Resolution, FindsTheFileEachTargetNames) {
 }
 
 TEST_F(Resolution, DirectoriesStandForTheFilesBelowThem) {
-  struct Case {
-    std::optional<std::string> active;
-    std::string target;
-    std::optional<std::string> profile;
-    std::string expected;
-  };
-  const Case cases[] = {
+  const TargetCase cases[] = {
       {{},
        "~/.config/nvim",
        {},

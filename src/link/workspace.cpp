@@ -8,6 +8,16 @@
 #include "repo/variants.hpp"
 
 namespace kestl::link {
+namespace {
+
+// What `kept` holds, handed over for good: a large list is never copied.
+std::vector<repo::ManagedFile> handed_over(std::optional<std::vector<repo::ManagedFile>>& kept) {
+  std::vector<repo::ManagedFile> taken = std::move(*kept);
+  kept.reset();
+  return taken;
+}
+
+}  // namespace
 
 Result<const repo::Profiles*> Workspace::profiles() {
   return profiles_to_change();
@@ -65,9 +75,7 @@ Result<const std::vector<repo::ManagedFile>*> Workspace::files() {
 
 Result<std::vector<repo::ManagedFile>> Workspace::take_files() {
   KESTL_TRY(files());
-  std::vector<repo::ManagedFile> taken = std::move(*files_);
-  files_.reset();
-  return taken;
+  return handed_over(files_);
 }
 
 Result<const std::vector<repo::ManagedFile>*> Workspace::effective_files() {
@@ -82,9 +90,7 @@ Result<const std::vector<repo::ManagedFile>*> Workspace::effective_files() {
 
 Result<std::vector<repo::ManagedFile>> Workspace::take_effective_files() {
   KESTL_TRY(effective_files());
-  std::vector<repo::ManagedFile> taken = std::move(*effective_files_);
-  effective_files_.reset();
-  return taken;
+  return handed_over(effective_files_);
 }
 
 }  // namespace kestl::link
