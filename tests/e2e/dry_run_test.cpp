@@ -129,7 +129,8 @@ TEST(DryRun, PrintsWhatTheRealRunDoesAndChangesNothing) {
          home.write(home.repo() / ".kestl/profiles.json", home_and_work_store("\"work\""));
        },
        {"profile", "add", "no-profile", "-f", ".bashrc", "-f", ".config/app", "--to", "work"}},
-      {"profile mv out of the shared storage", nothing,
+      {"profile mv out of the shared storage",
+       nothing,
        {"profile", "mv", "no-profile", "-f", ".bashrc", "-f", ".config/app", "--to", "home"}},
       {"list --import, one path named twice",
        [](Sandbox& home) {
