@@ -1,7 +1,6 @@
 #include "repo/variants.hpp"
 
 #include <algorithm>
-#include <iterator>
 #include <utility>
 
 #include "repo/paths.hpp"
@@ -63,14 +62,6 @@ bool VariantPicker::exists(const std::string& candidate) {
     missing_dirs_.insert(dir);
   }
   return false;
-}
-
-std::size_t count_rels(const std::vector<ManagedFile>& files) {
-  std::size_t count = 0;
-  for (auto file = files.begin(); file != files.end(); ++file) {
-    count += file == files.begin() || file->rel != std::prev(file)->rel ? 1 : 0;
-  }
-  return count;
 }
 
 std::vector<ManagedFile> effective_variants(const stdfs::path& root,

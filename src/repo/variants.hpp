@@ -69,9 +69,6 @@ Result<void> for_each_rel(const std::filesystem::path& root, std::optional<std::
   return {};
 }
 
-// How many HOME-relative paths `files` (a scan, ordered by rel) has: for_each_rel's visits.
-std::size_t count_rels(const std::vector<ManagedFile>& files);
-
 // The files of a scan taken one at a time and visited rel by rel with the variant the active
 // profile uses: for_each_scanned_rel's steps. With planned files, the scan is read as they would
 // leave it: each planned file joins in its rel's place, and a source planned away is passed over.
